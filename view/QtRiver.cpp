@@ -1,0 +1,213 @@
+#include "view/QtRiver.h"
+
+#include "view/QvGeometryRectangle.h"
+#include "view/SettingsPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QSettings>
+#include <QSurfaceFormat>
+
+namespace {
+
+const QString textureKey = QStringLiteral("Texture");
+
+bool writeTextureIndex(const QString &path, int index)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(textureKey, index);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+}
+
+QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
+    : QOpenGLWidget(parent)
+    , m_screen(screen)
+    , m_screenCount(screenCount)
+    , m_iniPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")))
+    , m_logPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")))
+    , m_textureIndex(0)
+{
+    m_timer.start();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    QSurfaceFormat surfaceFormat = format();
+    surfaceFormat.setSamples(4);
+    setFormat(surfaceFormat);
+
+    m_geometry.reset(new QvGeometryRectangle(this));
+    readSettings();
+}
+
+QtRiver::~QtRiver()
+{
+    // Free the GL objects in their own context rather than leaking them with a warning.
+    makeCurrent();
+    m_texture.reset();
+    m_program.reset();
+    m_geometry.reset();
+    doneCurrent();
+}
+
+void QtRiver::setTexture(int index)
+{
+    m_textureIndex = index;
+    if (!isValid())
+        return; // no context yet: initializeGL loads it
+    makeCurrent();
+    loadTexture();
+    doneCurrent();
+}
+
+int QtRiver::texture() const
+{
+    return m_textureIndex;
+}
+
+void QtRiver::setFixedTime(float time)
+{
+    m_fixedTime = time;
+}
+
+void QtRiver::readSettings()
+{
+    const QString path = SettingsPaths::iniPathForReading();
+    if (!QFileInfo::exists(path))
+        return;
+    QSettings settings(path, QSettings::IniFormat);
+    m_textureIndex = settings.value(textureKey, QVariant()).toInt();
+}
+
+void QtRiver::saveSettings()
+{
+    const QString userPath = SettingsPaths::userIniPath();
+    if (!QFileInfo::exists(userPath) && writeTextureIndex(m_iniPath, m_textureIndex))
+        return;
+    QDir().mkpath(SettingsPaths::userFolder());
+    writeTextureIndex(userPath, m_textureIndex);
+}
+
+void QtRiver::timerEvent(QTimerEvent *event)
+{
+    QOpenGLWidget::timerEvent(event);
+    update();
+}
+
+QSize QtRiver::minimumSizeHint() const
+{
+    return QSize(logicalDpiX() * 3 / 2, logicalDpiY());
+}
+
+QSize QtRiver::sizeHint() const
+{
+    return minimumSizeHint() * 2.0;
+}
+
+void QtRiver::initializeGL()
+{
+    initializeOpenGLFunctions();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+
+    m_geometry->initialize();
+    loadTexture();
+    setupProjection();
+    loadShaders();
+
+    startTimer(25, Qt::CoarseTimer);
+}
+
+void QtRiver::loadTexture()
+{
+    const QImage image(QStringLiteral(":/iChannel%1.png").arg(m_textureIndex));
+    m_texture.reset(new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps));
+    m_texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+}
+
+void QtRiver::loadShaders()
+{
+    makeCurrent();
+    m_program.reset(new QOpenGLShaderProgram(this));
+    const bool built = m_program->create()
+        && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
+        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && m_program->link()
+        && m_program->bind();
+    if (!built)
+        writeLog(m_program->log().toUtf8());
+}
+
+void QtRiver::writeLog(const QByteArray &text)
+{
+    QFile file(m_logPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        QDir().mkpath(SettingsPaths::userFolder());
+        file.setFileName(SettingsPaths::userFolder() + QStringLiteral("/Corvane.log"));
+        file.open(QIODevice::WriteOnly);
+    }
+    file.write(text);
+}
+
+// The shader counts device pixels (gl_FragCoord), so sizes handed to it and
+// to the projection are in device pixels too, whatever the screen's scale.
+QSize QtRiver::pixelSize() const
+{
+    return size() * devicePixelRatioF();
+}
+
+float QtRiver::sceneTime() const
+{
+    if (m_fixedTime)
+        return *m_fixedTime;
+    return static_cast<float>(m_timer.elapsed()) * 0.0005f;
+}
+
+void QtRiver::setupProjection()
+{
+    const QSize pixels = pixelSize();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, pixels.width(), 0.0, pixels.height(), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void QtRiver::resizeGL(int, int)
+{
+    const QSize pixels = pixelSize();
+    glViewport(0, 0, pixels.width(), pixels.height());
+    setupProjection();
+}
+
+void QtRiver::paintGL()
+{
+    if (m_texture->isCreated())
+        m_texture->bind();
+    else
+        glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
+
+    const QSize pixels = pixelSize();
+    if (m_program->isLinked()) {
+        m_program->setUniformValue("iHeight", static_cast<GLfloat>(pixels.height()));
+        m_program->setUniformValue("iTime", sceneTime());
+        m_program->setUniformValue("iWidth", static_cast<GLfloat>(pixels.width()));
+        m_program->setUniformValue("iScreen", m_screen);
+        m_program->setUniformValue("iScreenCount", m_screenCount);
+    }
+
+    glPushMatrix();
+    glScaled(pixels.width(), pixels.height(), 1.0);
+    glTranslated(0.5, 0.5, 0.0);
+    m_geometry->draw();
+    glPopMatrix();
+}
