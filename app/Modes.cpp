@@ -1,0 +1,43 @@
+#include "app/Modes.h"
+
+#include "app/QtMain.h"
+
+#include <QApplication>
+#include <QScopedPointer>
+#include <QScreen>
+#include <QSharedPointer>
+#include <QWindow>
+
+int runSaver(const QList<QScreen *> &screens)
+{
+    // Nothing to show on: end instead of running a loop with no window.
+    if (screens.isEmpty())
+        return 0;
+
+    QList<QSharedPointer<QtMain>> windows;
+    for (int index = 0; index < screens.size(); ++index) {
+        QScreen *screen = screens.at(index);
+        QSharedPointer<QtMain> window(new QtMain(index, screens.size()));
+        windows.append(window);
+        // Separate X screens all sit at (0, 0): the geometry alone cannot pick one.
+        window->winId();
+        window->windowHandle()->setScreen(screen);
+        window->setGeometry(screen->geometry());
+    }
+    for (const QSharedPointer<QtMain> &window : qAsConst(windows))
+        window->showFullScreen();
+    return QApplication::exec();
+}
+
+int runPreview(const QString &hostWindow)
+{
+    Q_UNUSED(hostWindow)
+    return runConfiguration();
+}
+
+int runConfiguration()
+{
+    QScopedPointer<QtRiver> view(new QtRiver(0, 1));
+    view->show();
+    return QApplication::exec();
+}

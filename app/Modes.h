@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QScreen;
+
+// Each mode creates its windows, runs the event loop and destroys the windows
+// after it; the result is the loop's.
+int runSaver(const QList<QScreen *> &screens);
+int runPreview(const QString &hostWindow);
+int runConfiguration();
