@@ -1,0 +1,128 @@
+#include "XServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+const char xorgConfig[] = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "mon"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "mon"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 2048 1024
+  EndSubSection
+EndSection
+)";
+
+}
+
+XServer::XServer() = default;
+
+XServer::~XServer()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(2000);
+        }
+    }
+}
+
+bool XServer::startXvfb(const QStringList &screens)
+{
+    QString command = QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp -noreset");
+    for (int i = 0; i < screens.size(); ++i)
+        command += QStringLiteral(" -screen %1 %2").arg(i).arg(screens.at(i));
+    return start(command);
+}
+
+bool XServer::startXorgDummy()
+{
+    const QString config = m_dir.filePath(QStringLiteral("xorg.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(xorgConfig);
+    file.close();
+    return start(QStringLiteral("exec Xorg -displayfd 3 -config '%1' -logfile '%2' -noreset -nolisten tcp "
+                                "-novtswitch -sharevts")
+                     .arg(config, m_dir.filePath(QStringLiteral("xorg.log"))));
+}
+
+bool XServer::start(const QString &command)
+{
+    const QString displayFile = m_dir.filePath(QStringLiteral("display"));
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.out")));
+    m_server.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command + QStringLiteral(" 3>\"$0\""), displayFile});
+    if (!m_server.waitForStarted(5000))
+        return false;
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && m_server.state() == QProcess::Running) {
+        QFile file(displayFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray number = file.readAll().trimmed();
+            if (!number.isEmpty()) {
+                m_display = QStringLiteral(":") + QString::fromLatin1(number);
+                return true;
+            }
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QProcessEnvironment XServer::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.remove(QStringLiteral("XAUTHORITY"));
+    return environment;
+}
+
+int XServer::run(const QString &program, const QStringList &arguments, QByteArray *output) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QImage XServer::screenshot(int screen) const
+{
+    QByteArray png;
+    const QString display = QStringLiteral("%1.%2").arg(m_display).arg(screen);
+    if (run(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"),
+                                       QStringLiteral("root"), QStringLiteral("png:-")}, &png) != 0)
+        return QImage();
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}

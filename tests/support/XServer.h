@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// An X server of the test's own (Xvfb, or Xorg with the dummy driver), on a
+// display number it picks itself, stopped when the object goes.
+class XServer
+{
+public:
+    XServer();
+    ~XServer();
+
+    // Each entry is one X screen, e.g. "320x240x24".
+    bool startXvfb(const QStringList &screens);
+    // Needs root. Monitors are placed with xrandr afterwards.
+    bool startXorgDummy();
+
+    QString display() const { return m_display; }
+    QProcessEnvironment environment() const;
+
+    // Runs a command on this display and waits for it; returns its exit code.
+    int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
+    QImage screenshot(int screen = 0) const;
+
+private:
+    bool start(const QString &command);
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QString m_display;
+};
