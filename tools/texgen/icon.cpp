@@ -38,27 +38,31 @@ void rippleSlope(double x, double z, double &sx, double &sz)
     {
         double kx, kz, amplitude, phase;
     };
-    static const Wave waves[] = {{0.9, 3.1, 0.050, 0.3}, {-1.4, 4.3, 0.030, 1.9}, {2.3, 5.2, 0.018, 4.1},
-                                 {-3.1, 6.7, 0.012, 2.6}, {0.4, 9.5, 0.008, 5.3}, {4.8, 8.1, 0.006, 0.8}};
+    static const Wave waves[] = {{2.2, 10.2, 0.022, 0.3}, {-4.0, 14.6, 0.014, 1.9}, {6.6, 16.4, 0.009, 4.1},
+                                 {-8.2, 21.4, 0.0055, 2.6}, {1.2, 29.0, 0.004, 5.3}, {13.6, 24.2, 0.0025, 0.8}};
     sx = sz = 0.0;
     for (const Wave &w : waves) {
         const double c = w.amplitude * std::cos(w.kx * x + w.kz * z + w.phase);
         sx += c * w.kx;
         sz += c * w.kz;
     }
-    const float u = float(x / 8.0), v = float(z / 8.0);
+    const float u = float(x / 4.0 - std::floor(x / 4.0)), v = float(z / 4.0 - std::floor(z / 4.0));
     const float e = 0.002f;
     const float n = fbm(u, v, 16, 3, 0.5f, 901);
-    sx += 0.025 * (fbm(u + e, v, 16, 3, 0.5f, 901) - n) / e / 8.0;
-    sz += 0.025 * (fbm(u, v + e, 16, 3, 0.5f, 901) - n) / e / 8.0;
+    sx += 0.04 * (fbm(u + e, v, 16, 3, 0.5f, 901) - n) / e / 4.0;
+    sz += 0.04 * (fbm(u, v + e, 16, 3, 0.5f, 901) - n) / e / 4.0;
 }
 
-// Overcast sky seen in the water: brighter towards the horizon.
+// Cloudy sky seen in the water: brighter towards the horizon, with cloud
+// banks that the ripples break up into bright and dark streaks.
 Vec3 sky(Vec3 dir)
 {
-    const double up = std::clamp(dir.y, 0.0, 1.0);
+    const double up = std::clamp(dir.y, 0.02, 1.0);
     const double t = std::pow(1.0 - up, 3.0);
-    return {0.42 + 0.40 * t, 0.52 + 0.36 * t, 0.62 + 0.30 * t};
+    const float cu = float(dir.x / up * 0.08), cv = float(dir.z / up * 0.08);
+    const double cloud = std::clamp(0.5 + 0.9 * fbm(cu - std::floor(cu), cv - std::floor(cv), 3, 4, 0.5f, 902), 0.0, 1.0);
+    const double c = 0.1 + 0.9 * cloud;
+    return {0.30 + 0.45 * c + 0.2 * t, 0.38 + 0.42 * c + 0.18 * t, 0.48 + 0.36 * c + 0.15 * t};
 }
 
 QRgb waterPixel(double px, double py, int width, int height)
@@ -67,7 +71,7 @@ QRgb waterPixel(double px, double py, int width, int height)
     const Vec3 eye{0.0, 1.0, 0.0};
     const double sx = (px / width - 0.5) * 1.2;
     const double sy = (py / height - 0.5) * 1.2;
-    const Vec3 dir = normalised({sx, -0.55 - sy * 0.8, 1.0 - 0.4 * sy});
+    const Vec3 dir = normalised({sx, -0.75 - sy * 0.7, 1.0 - 0.3 * sy});
     const double t = -eye.y / dir.y;
     const double x = eye.x + t * dir.x;
     const double z = eye.z + t * dir.z;
@@ -80,7 +84,7 @@ QRgb waterPixel(double px, double py, int width, int height)
     const double fresnel = 0.02 + 0.98 * std::pow(1.0 - std::clamp(cosine, 0.0, 1.0), 5.0);
     const Vec3 deep{0.10, 0.15, 0.19};
     const Vec3 s = sky(normalised(reflected));
-    const double f = std::clamp(0.25 + fresnel, 0.0, 1.0);
+    const double f = std::clamp(0.5 + fresnel, 0.0, 1.0);
     const Vec3 c{deep.x + (s.x - deep.x) * f, deep.y + (s.y - deep.y) * f, deep.z + (s.z - deep.z) * f};
     auto level = [](double linear) { return int(std::lround(255.0 * std::pow(std::clamp(linear, 0.0, 1.0), 1.0 / 1.6))); };
     return qRgb(level(c.x), level(c.y), level(c.z));
