@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "app/QtMain.h"
+#include "app/QtPreview.h"
 
 #include <QApplication>
 #include <QScopedPointer>
@@ -31,8 +32,11 @@ int runSaver(const QList<QScreen *> &screens)
 
 int runPreview(const QString &hostWindow)
 {
-    Q_UNUSED(hostWindow)
-    return runConfiguration();
+    QtPreview *preview = new QtPreview(hostWindow);
+    preview->show();
+    const int result = QApplication::exec();
+    delete preview;
+    return result;
 }
 
 int runConfiguration()

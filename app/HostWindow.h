@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The window-system operations preview mode needs, named after their Windows
+// originals. Free of Qt types, so the Windows side builds and runs on its own.
+// One implementation per window system: HostWindowWin32.cpp, HostWindowX11.cpp.
+namespace HostWindow {
+
+// A native window handle: an HWND on Windows, an X window id on X11.
+using Handle = std::uint64_t;
+
+// Decimal text to a handle; anything but an unsigned decimal number that fits
+// in 64 bits (surrounding white space and a leading '+' allowed) gives 0.
+Handle parseHandle(const std::string &text);
+
+// SetParent: makes child a child window of host. False when it could not.
+bool setParent(Handle child, Handle host);
+
+// GetClientRect: the size of the host's client area. False when unreadable.
+bool clientSize(Handle host, int &width, int &height);
+
+// IsWindow: whether the handle names an existing window; 0 never does.
+bool isWindow(Handle handle);
+
+// Sleep: blocks the calling thread.
+void sleep(unsigned milliseconds);
+
+} // namespace HostWindow

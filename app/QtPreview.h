@@ -1,0 +1,20 @@
+#pragma once
+
+#include "view/QtRiver.h"
+
+// The preview: draws the whole scene inside a window that another program owns,
+// and ends the program once that window is gone.
+class QtPreview : public QtRiver
+{
+    Q_OBJECT
+
+public:
+    explicit QtPreview(const QString &hostText, QWidget *parent = nullptr);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    WId hostWindow;
+};
