@@ -1,0 +1,82 @@
+#include "tools/render/RenderOptions.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+const int maxSide = 16384; // the largest framebuffer side common drivers offer
+const int textureCount = 6;
+
+bool toInt(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+}
+
+QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Renders the river scene offscreen exactly as a view of the given size shows it."));
+    parser.addHelpOption();
+    const QCommandLineOption timeOption(QStringLiteral("time"),
+        QStringLiteral("Scene time (one unit is 2 seconds of the saver's clock)."), QStringLiteral("T"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"),
+        QStringLiteral("Size of the view in pixels, e.g. 1280x720."), QStringLiteral("WxH"));
+    const QCommandLineOption textureOption(QStringLiteral("texture"),
+        QStringLiteral("Terrain texture, 0 to 5 (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption screenOption(QStringLiteral("screen"),
+        QStringLiteral("Index of the strip to draw, from 0 (default 0)."), QStringLiteral("I"), QStringLiteral("0"));
+    const QCommandLineOption countOption(QStringLiteral("count"),
+        QStringLiteral("Number of strips the picture is cut into (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption framesOption(QStringLiteral("frames"),
+        QStringLiteral("Draw K frames and print the median time per frame."), QStringLiteral("K"));
+    const QCommandLineOption outOption(QStringLiteral("out"),
+        QStringLiteral("PNG file to write the frame to."), QStringLiteral("FILE"));
+    parser.addOptions({timeOption, sizeOption, textureOption, screenOption, countOption, framesOption, outOption});
+
+    if (!parser.parse(arguments))
+        return parser.errorText();
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+
+    if (!parser.isSet(timeOption))
+        return QStringLiteral("--time is required");
+    bool ok = false;
+    options.time = parser.value(timeOption).toFloat(&ok);
+    if (!ok || !std::isfinite(options.time) || options.time < 0.0f)
+        return QStringLiteral("bad time \"%1\": expected a number of at least 0").arg(parser.value(timeOption));
+
+    if (!parser.isSet(sizeOption))
+        return QStringLiteral("--size is required");
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(sizeOption));
+    options.size = size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
+    if (options.size.isEmpty() || options.size.width() > maxSide || options.size.height() > maxSide)
+        return QStringLiteral("bad size \"%1\": expected WxH, each side from 1 to %2")
+            .arg(parser.value(sizeOption)).arg(maxSide);
+
+    if (!toInt(parser.value(textureOption), options.texture) || options.texture < 0 || options.texture >= textureCount)
+        return QStringLiteral("bad texture \"%1\": expected 0 to %2").arg(parser.value(textureOption)).arg(textureCount - 1);
+
+    if (!toInt(parser.value(countOption), options.screenCount) || options.screenCount < 1)
+        return QStringLiteral("bad count \"%1\": expected at least 1").arg(parser.value(countOption));
+    if (!toInt(parser.value(screenOption), options.screen) || options.screen < 0 || options.screen >= options.screenCount)
+        return QStringLiteral("bad screen \"%1\": expected 0 to %2").arg(parser.value(screenOption)).arg(options.screenCount - 1);
+
+    if (parser.isSet(framesOption) && (!toInt(parser.value(framesOption), options.frames) || options.frames < 1))
+        return QStringLiteral("bad frame count \"%1\": expected at least 1").arg(parser.value(framesOption));
+
+    options.outPath = parser.value(outOption);
+    if (options.outPath.isEmpty() && options.frames == 0)
+        return QStringLiteral("--out is required unless --frames is given");
+    return QString();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// What corvane-render is asked to do, checked before anything is drawn.
+struct RenderOptions
+{
+    float time = 0.0f;
+    QSize size;
+    int texture = 0;
+    int screen = 0;
+    int screenCount = 1;
+    int frames = 0;    // 0: one still, no timing
+    QString outPath;   // may be empty only when timing
+};
+
+// Fills options from the command line; returns an error message, empty when
+// the arguments are usable. Exits for --help.
+QString parseRenderOptions(const QStringList &arguments, RenderOptions &options);

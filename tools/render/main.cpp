@@ -1,0 +1,115 @@
+// corvane-render: one frame of the river scene to a PNG, or frame timings,
+// drawn offscreen by the same view that the saver shows.
+
+#include "tools/render/RenderOptions.h"
+#include "view/QtRiver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The real view; it only records how long its frame set-up takes on the CPU.
+class TimedRiver : public QtRiver
+{
+public:
+    using QtRiver::QtRiver;
+
+    QVector<qint64> hostNanoseconds;
+
+protected:
+    void paintGL() override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QtRiver::paintGL();
+        hostNanoseconds.append(timer.nsecsElapsed());
+    }
+};
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "corvane-render: %s\n", qPrintable(message));
+    return 1;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+void printTimings(const RenderOptions &options, const QVector<double> &frameMs, const QVector<qint64> &hostNs)
+{
+    QVector<double> hostUs;
+    for (qint64 ns : hostNs)
+        hostUs.append(ns / 1000.0);
+    const double ms = median(frameMs);
+    const double megapixels = double(options.size.width()) * options.size.height() / 1e6;
+    QTextStream(stdout) << options.size.width() << 'x' << options.size.height() << ": "
+                        << QString::number(ms, 'f', 1) << " ms per frame, "
+                        << QString::number(megapixels / (ms / 1000.0), 'f', 3) << " megapixels per second, "
+                        << QString::number(median(hostUs), 'f', 1) << " us host set-up per frame (median of "
+                        << frameMs.size() << " frames)\n";
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    // An unshown QOpenGLWidget renders into its framebuffer object with a
+    // context of its own; sharing with the global context gives it one.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // --size counts device pixels, whatever scale the screen asks for.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+#ifdef Q_OS_WIN
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+#endif
+    QApplication application(argc, argv);
+
+    RenderOptions options;
+    const QString error = parseRenderOptions(QCoreApplication::arguments(), options);
+    if (!error.isEmpty())
+        return fail(error);
+
+    // Opened first so that an unwritable path fails before any rendering;
+    // the file appears only on commit.
+    QSaveFile out(options.outPath);
+    if (!options.outPath.isEmpty() && !out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write \"%1\": %2").arg(options.outPath, out.errorString()));
+
+    TimedRiver view(options.screen, options.screenCount);
+    view.setFixedTime(options.time);
+    view.setTexture(options.texture);
+    view.resize(options.size);
+
+    // The first frame also builds the shader program.
+    QImage frame = view.grabFramebuffer();
+    if (frame.size() != options.size)
+        return fail(QStringLiteral("rendering failed (no OpenGL framebuffer of that size)"));
+
+    if (options.frames > 0) {
+        view.hostNanoseconds.clear();
+        QVector<double> frameMs;
+        for (int i = 0; i < options.frames; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            frame = view.grabFramebuffer();
+            frameMs.append(timer.nsecsElapsed() / 1e6);
+        }
+        printTimings(options, frameMs, view.hostNanoseconds);
+    }
+
+    if (!options.outPath.isEmpty()) {
+        if (!frame.convertToFormat(QImage::Format_RGB32).save(&out, "PNG") || !out.commit())
+            return fail(QStringLiteral("cannot write \"%1\": %2").arg(options.outPath, out.errorString()));
+    }
+    return 0;
+}
