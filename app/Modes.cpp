@@ -2,6 +2,7 @@
 
 #include "app/QtMain.h"
 #include "app/QtPreview.h"
+#include "ui/QtSettings.h"
 
 #include <QApplication>
 #include <QScopedPointer>
@@ -41,7 +42,9 @@ int runPreview(const QString &hostWindow)
 
 int runConfiguration()
 {
-    QScopedPointer<QtRiver> view(new QtRiver(0, 1));
-    view->show();
-    return QApplication::exec();
+    QtSettings *settings = new QtSettings;
+    settings->show();
+    const int result = QApplication::exec();
+    delete settings; // saves the chosen texture
+    return result;
 }

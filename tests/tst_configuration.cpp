@@ -1,0 +1,120 @@
+// Configuration mode as a user meets it: the real program, started with no
+// argument, driven by real key presses through the X server.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+}
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void leaveSavesChoice_data();
+    void leaveSavesChoice();
+};
+
+void TestConfiguration::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X display");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+}
+
+void TestConfiguration::leaveSavesChoice_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("saved");
+
+    const QByteArray others = "Extra=kept\n\n[Other]\nkeep=yes\n";
+    // The texture list has the keyboard focus when the dialog opens. Return
+    // presses the default button, OK.
+    QTest::newRow("two down, Escape") << "[General]\nTexture=1\n" + others
+                                      << QStringList{"Down", "Down", "Escape"} << 3;
+    QTest::newRow("two up, OK") << "[General]\nTexture=4\n" + others
+                                << QStringList{"Up", "Up", "Return"} << 2;
+    QTest::newRow("last item, OK, no file at first") << QByteArray()
+                                                     << QStringList{"End", "Return"} << 5;
+    QTest::newRow("there and back, Escape") << "[General]\nTexture=2\n" + others
+                                            << QStringList{"Down", "Up", "Up", "Escape"} << 1;
+}
+
+void TestConfiguration::leaveSavesChoice()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, keys);
+    QFETCH(int, saved);
+
+    // A private copy of the program, so the Corvane.ini beside it is this test's alone.
+    QTemporaryDir install;
+    QTemporaryDir userConfig;
+    QVERIFY(install.isValid() && userConfig.isValid());
+    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
+    const QString iniPath = install.filePath(QStringLiteral("Corvane.ini"));
+    if (!ini.isNull()) {
+        QFile file(iniPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+
+    QProcess corvane;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), userConfig.path());
+    corvane.setProcessEnvironment(environment);
+    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
+    corvane.start(program, QStringList());
+    QVERIFY(corvane.waitForStarted());
+
+    QString window;
+    const QStringList search{"search", "--onlyvisible", "--pid", QString::number(corvane.processId()),
+                             "--name", "^Settings$"};
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = xdotool(search)).isEmpty() || corvane.state() == QProcess::NotRunning,
+                             30000);
+    QVERIFY2(corvane.state() == QProcess::Running, "the program ended before its dialog showed");
+    window = window.section(QLatin1Char('\n'), 0, 0);
+    xdotool({"windowfocus", "--sync", window});
+
+    // Pressed one at a time so each reaches the program in order.
+    for (const QString &key : qAsConst(keys))
+        xdotool({"key", "--delay", "50", key});
+
+    const bool ended = corvane.waitForFinished(30000);
+    if (!ended) {
+        corvane.kill();
+        corvane.waitForFinished();
+    }
+    QVERIFY2(ended, "the dialog did not close");
+    QCOMPARE(corvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvane.exitCode(), 0);
+
+    QVERIFY(QFile::exists(iniPath));
+    QSettings written(iniPath, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("Texture")).toString(), QString::number(saved));
+    if (!ini.isNull()) {
+        QCOMPARE(written.value(QStringLiteral("Extra")).toString(), QStringLiteral("kept"));
+        QCOMPARE(written.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("yes"));
+    }
+    // Nothing went to the per-user folder while the program's own folder was writable.
+    QVERIFY(QDir(userConfig.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConfiguration)
+#include "tst_configuration.moc"

@@ -1,0 +1,110 @@
+#include "ui/QtSettings.h"
+
+#include "ui/BuildDate.h"
+#include "ui/DialogParts.h"
+#include "ui/Links.h"
+#include "ui/QtAbout.h"
+#include "view/QtRiver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyle>
+#include <QSysInfo>
+#include <QThread>
+
+QtSettings::QtSettings(QWidget *parent)
+    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+    , riverPreview(nullptr)
+{
+    setWindowTitle(tr("Settings"));
+
+    auto *groupBox = new QGroupBox(groupBoxTitle(), this);
+
+    const QDate built = buildDate();
+    const QDate today = QDate::currentDate();
+    auto *buildLabel = new QLabel(buildLine(built, today), groupBox);
+
+    auto *systemLabel = new QLabel(tr("Running on ") + QSysInfo::prettyProductName()
+                                       + tr(" using %1 threads.").arg(QThread::idealThreadCount()),
+                                   groupBox);
+
+    riverPreview = new QtRiver(0, 1, this);
+
+    auto *textureLabel = new QLabel(QStringLiteral("Texture:"), groupBox);
+
+    auto *textureBox = new QComboBox(groupBox);
+    textureBox->addItems({QStringLiteral("Grass"), QStringLiteral("Lichen"), QStringLiteral("Rock"),
+                          QStringLiteral("Snow"), QStringLiteral("Soil"), QStringLiteral("Terrain")});
+    textureBox->setCurrentIndex(riverPreview->texture());
+    // Connected only now, so preselecting the stored choice does not reload the texture.
+    connect(textureBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { riverPreview->setTexture(index); });
+
+    auto *groupLayout = new QGridLayout(groupBox);
+    groupLayout->addWidget(buildLabel, 0, 0, 1, 2);
+    groupLayout->addWidget(systemLabel, 1, 0, 1, 2);
+    groupLayout->addWidget(riverPreview, 2, 0, 1, 2);
+    groupLayout->addWidget(textureLabel, 3, 0, 1, 1);
+    groupLayout->addWidget(textureBox, 3, 1, 1, 1);
+
+    const QString tuneText = QStringLiteral("%1 %2 Recommended tune %3 %4")
+                                 .arg(QChar(0x2669))
+                                 .arg(QChar(0x266A))
+                                 .arg(QChar(0x266B))
+                                 .arg(QChar(0x266C));
+    QLabel *tuneLink = newLinkLabel(QLatin1String(Links::tune), tuneText, this);
+
+    auto *buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
+    QPushButton *okButton = buttonBox->addButton(QDialogButtonBox::Ok);
+    okButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::close);
+
+    auto *aboutButton = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_DialogHelpButton),
+                                        tr("About..."), buttonBox);
+    connect(aboutButton, &QPushButton::clicked, this, [this]() {
+        auto *about = new QtAbout(this);
+        about->exec();
+        delete about;
+    });
+    buttonBox->addButton(aboutButton, QDialogButtonBox::NoRole);
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(groupBox);
+    layout->addWidget(tuneLink, 2, 0, Qt::AlignCenter);
+    layout->addWidget(buttonBox);
+
+    adjustSize();
+    setFixedSize(size());
+}
+
+QtSettings::~QtSettings()
+{
+    // Before the base class destroys the preview along with the other children.
+    riverPreview->saveSettings();
+}
+
+QDate QtSettings::buildDate() const
+{
+    return parseBuildDate(QStringLiteral(__DATE__));
+}
+
+QString QtSettings::buildLine(const QDate &built, const QDate &today)
+{
+    // A null date has no day count worth showing.
+    if (!built.isValid())
+        return tr("Build date unknown");
+
+    const QString date = QLocale::system().toString(built, QStringLiteral("dddd, d MMMM yyyy"));
+    const qint64 days = today.toJulianDay() - built.toJulianDay();
+    if (days == 0)
+        return tr("Built today, %1").arg(date);
+    if (days == 1)
+        return tr("Built yesterday, %1").arg(date);
+    return tr("Built on %1, %2 days ago").arg(date).arg(days);
+}

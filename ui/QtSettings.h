@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+
+class QtRiver;
+
+// The configuration window: build and system information, a live preview,
+// the texture choice, and the way to the About dialog. The choice is written
+// when the dialog is destroyed.
+class QtSettings : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit QtSettings(QWidget *parent = nullptr);
+    ~QtSettings() override;
+
+    QDate buildDate() const;
+
+    // The build line for a program built on `built`, seen on `today`.
+    static QString buildLine(const QDate &built, const QDate &today);
+
+private:
+    QtRiver *riverPreview;
+};
