@@ -1,5 +1,6 @@
 // Configuration mode as a user meets it: the real program, started with no
-// argument, driven by real key presses through the X server.
+// argument, driven by real key presses through an X server of the test's own,
+// so that no other test's windows take the keyboard focus meanwhile.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -7,34 +8,50 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-}
-
 class TestConfiguration : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void leaveSavesChoice_data();
     void leaveSavesChoice();
+
+private:
+    QString xdotool(const QStringList &arguments) const;
+
+    QProcess m_xvfb;
+    QString m_display;
 };
 
 void TestConfiguration::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs an X display");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("needs xdotool");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is missing");
+    // The server picks a free display number and writes it to its standard output.
+    m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                          "-noreset"});
+    QVERIFY2(m_xvfb.waitForStarted(), "Xvfb is missing");
+    QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine() || m_xvfb.state() == QProcess::NotRunning, 30000);
+    m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+    QVERIFY2(m_display.size() > 1, "Xvfb did not start");
+}
+
+void TestConfiguration::cleanupTestCase()
+{
+    m_xvfb.terminate();
+    m_xvfb.waitForFinished();
+}
+
+QString TestConfiguration::xdotool(const QStringList &arguments) const
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 void TestConfiguration::leaveSavesChoice_data()
@@ -78,6 +95,8 @@ void TestConfiguration::leaveSavesChoice()
     QProcess corvane;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), userConfig.path());
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     corvane.setProcessEnvironment(environment);
     corvane.setProcessChannelMode(QProcess::ForwardedChannels);
     corvane.start(program, QStringList());
