@@ -122,6 +122,13 @@ private slots:
     void waterExtinction_data();
     void waterExtinction();
     void skyColour();
+    void sunLight_data();
+    void sunLight();
+    void fresnel_data();
+    void fresnel();
+    void roundingNearOne();
+    void envColour();
+    void surfaceInfo();
     void tonemap();
     void vignetting_data();
     void vignetting();
@@ -133,6 +140,8 @@ private slots:
     void camera_data();
     void camera();
     void cameraRays();
+    void wholePicture_data();
+    void wholePicture();
 
 private:
     QVector<QVector4D> evaluate(const QString &body, const QVector<EvalCase> &cases);
@@ -567,6 +576,195 @@ void TestShaderFunctions::skyColour()
                  ref::skyColour(dirs[2]) - ref::skyColour(dirs[1]), 1e-5f);
 }
 
+void TestShaderFunctions::sunLight_data()
+{
+    QTest::addColumn<QVector3D>("normal"); // null: the half vector, a mirror's normal
+    QTest::addColumn<QVector3D>("view");
+    QTest::addColumn<float>("gloss");
+    QTest::addColumn<float>("shadow");
+    const QVector3D up(0, 1, 0);
+    const QVector3D view = QVector3D(0.3f, 0.8f, -0.2f).normalized();
+    QTest::newRow("rough, seen from above") << up << up << 0.0f << 1.0f;
+    QTest::newRow("in shadow") << up << view << 0.5f << 0.0f;
+    QTest::newRow("glossy, off the mirror direction") << up << QVector3D(1, 0.5f, 0).normalized() << 0.9f << 1.0f;
+    QTest::newRow("tilted, half glossy") << QVector3D(-0.4f, 1, 0.3f).normalized() << view << 0.5f << 1.0f;
+    QTest::newRow("mirror direction, gloss 0.99") << QVector3D() << view << 0.99f << 1.0f;
+    QTest::newRow("mirror direction, gloss 1") << QVector3D() << view << 1.0f << 1.0f;
+    // Level wet ground at the sun's mirror angle: NdotH is exactly 1, the
+    // highlight formula 0/0.
+    const QVector3D L = ref::sunDir();
+    QTest::newRow("level mirror at the sun's angle, gloss 1") << up << QVector3D(-L.x(), L.y(), -L.z()) << 1.0f << 1.0f;
+    QTest::newRow("facing away from the sun") << QVector3D(0.8f, 0.2f, -0.2f).normalized() << view << 0.3f << 1.0f;
+}
+
+void TestShaderFunctions::sunLight()
+{
+    QFETCH(QVector3D, normal);
+    QFETCH(QVector3D, view);
+    QFETCH(float, gloss);
+    QFETCH(float, shadow);
+    const QVector4D light = evaluateOne(QStringLiteral(
+        "vec3 V = normalize(b.xyz);\n"
+        "Surface s;\n"
+        "s.m_pos = vec3(0.0);\n"
+        "s.m_normal = c.x > 0.5 ? normalize(V + GetSunDir()) : normalize(a.xyz);\n"
+        "s.m_albedo = vec3(1.0);\n"
+        "s.m_specR0 = vec3(0.001);\n"
+        "s.m_gloss = a.w;\n"
+        "s.m_specScale = 1.0;\n"
+        "vec3 diffuse = vec3(0.0);\n"
+        "vec3 specular = vec3(0.0);\n"
+        "AddSunLight(s, V, b.w, diffuse, specular);\n"
+        "vec3 sky = vec3(0.0);\n"
+        "vec3 unchanged = vec3(0.0);\n"
+        "AddSkyLight(s, sky, unchanged);\n"
+        "return vec4(diffuse.x, specular.x, sky.z, length(unchanged));"),
+        {v4(normal, gloss), v4(view, shadow), {normal.isNull() ? 1.0f : 0.0f, 0, 0, 0}});
+
+    const QVector3D L = ref::sunDir();
+    const QVector3D N = normal.isNull() ? (view + L).normalized() : normal;
+    const QVector3D H = (view + L).normalized();
+    auto clamp01 = [](float x) { return std::min(std::max(x, 0.0f), 1.0f); };
+    const float NdotL = clamp01(QVector3D::dotProduct(L, N));
+    const float NdotV = clamp01(QVector3D::dotProduct(view, N));
+    const float NdotH = clamp01(QVector3D::dotProduct(N, H));
+    const float alpha = 1.0f - gloss, alpha2 = alpha * alpha;
+    const float d = NdotH * NdotH * (alpha2 - 1.0f) + 1.0f;
+    // At gloss 1 the formula is 0 everywhere but at NdotH = 1, where it is 0/0: 0 there too.
+    const float D = alpha2 > 0.0f ? alpha2 / (3.14159f * d * d) : 0.0f;
+    auto GIV = [](float x, float k) { return 1.0f / ((x + 0.0001f) * (1.0f - k) + k); };
+    const float specular = 5.0f * D * GIV(NdotL, alpha / 2) * GIV(NdotV, alpha / 2) * NdotL * shadow;
+
+    QVERIFY(allFinite(light));
+    QVERIFY2(near(light.x(), 5.0f * NdotL * shadow, 1e-5f), qPrintable(QString::number(light.x())));
+    QVERIFY2(near(light.y(), specular, 1e-4f + 0.01f * specular),
+             qPrintable(QStringLiteral("specular %1, expected %2").arg(light.y()).arg(specular)));
+    QVERIFY(near(light.z(), 0.3f * N.y() + 0.7f, 1e-5f));
+    QCOMPARE(light.w(), 0.0f);
+}
+
+void TestShaderFunctions::fresnel_data()
+{
+    QTest::addColumn<QVector3D>("view");
+    QTest::addColumn<QVector3D>("normal");
+    QTest::addColumn<float>("gloss");
+    QTest::addColumn<float>("expected"); // with R0 = 0.01
+    const QVector3D up(0, 1, 0);
+    const QVector3D slanted = QVector3D(0.3f, 0.4f, 0.5f).normalized();
+    QTest::newRow("head on") << up << up << 1.0f << 0.01f;
+    QTest::newRow("grazing, mirror") << QVector3D(1, 0, 0) << up << 1.0f << 1.0f;
+    QTest::newRow("grazing, rough") << QVector3D(1, 0, 0) << up << 0.0f << 0.01f;
+    QTest::newRow("60 degrees") << QVector3D(std::sqrt(0.75f), 0.5f, 0) << up << 0.95f
+                                << 0.01f + 0.99f * std::pow(0.5f, 5.0f) * std::pow(0.95f, 20.0f);
+    QTest::newRow("cosine rounded above 1") << slanted << slanted << 1.0f << 0.01f;
+    QTest::newRow("from behind") << QVector3D(0, -1, 0) << up << 0.9f << 0.01f + 0.99f * std::pow(0.9f, 20.0f);
+}
+
+void TestShaderFunctions::fresnel()
+{
+    QFETCH(QVector3D, view);
+    QFETCH(QVector3D, normal);
+    QFETCH(float, gloss);
+    QFETCH(float, expected);
+    const QVector4D f = evaluateOne(QStringLiteral("return vec4(GetFresnel(a.xyz, b.xyz, vec3(0.01), a.w), 0.0);"),
+                                    {v4(view, gloss), v4(normal), {}});
+    COMPARE_NEAR(f.toVector3D(), QVector3D(expected, expected, expected), 1e-5f);
+}
+
+// A unit vector dotted with itself can round just above 1, and a half
+// vector dotted with itself to exactly 1: over many directions the Fresnel
+// term and a mirror's highlight stay numbers.
+void TestShaderFunctions::roundingNearOne()
+{
+    const QSize grid(64, 64);
+    const QVector<QVector4D> results = m_gpu->render(ShaderEvaluator::sceneSource() + QStringLiteral(
+        "void main()\n{\n"
+        "    vec2 angles = gl_FragCoord.xy / 64.0 * vec2(6.2831853, 1.5);\n"
+        "    vec3 V = normalize(vec3(cos(angles.x) * cos(angles.y), sin(angles.y) + 0.01, sin(angles.x) * cos(angles.y)));\n"
+        "    vec3 N = normalize(V + GetSunDir());\n"
+        "    Surface s;\n"
+        "    s.m_pos = vec3(0.0);\n"
+        "    s.m_normal = N;\n"
+        "    s.m_albedo = vec3(1.0);\n"
+        "    s.m_specR0 = vec3(0.01);\n"
+        "    s.m_specScale = 1.0;\n"
+        "    vec3 diffuse = vec3(0.0);\n"
+        "    vec3 mirror = vec3(0.0);\n"
+        "    s.m_gloss = 1.0;\n"
+        "    AddSunLight(s, V, 1.0, diffuse, mirror);\n"
+        "    vec3 nearMirror = vec3(0.0);\n"
+        "    s.m_gloss = 0.99999994;\n"
+        "    AddSunLight(s, V, 1.0, diffuse, nearMirror);\n"
+        "    gl_FragColor = vec4(GetFresnel(V, V, vec3(0.01), 1.0).x, GetFresnel(N, N, vec3(0.01), 1.0).x,\n"
+        "                        mirror.x, nearMirror.x);\n"
+        "}\n"), grid);
+    QCOMPARE(results.size(), grid.width() * grid.height());
+    for (const QVector4D &r : results) {
+        QVERIFY(allFinite(r));
+        QVERIFY(near(r.x(), 0.01f, 1e-6f) && near(r.y(), 0.01f, 1e-6f));
+        QCOMPARE(r.z(), 0.0f);
+    }
+}
+
+void TestShaderFunctions::envColour()
+{
+    const QVector<QVector4D> inputs{{0, 1, 0, 0}, {0, -1, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 1}, {0, -1, 0, 1}};
+    const QVector<float> mixes{1.0f, 0.0f, 0.5f, 0.75f, 0.25f}; // towards the sky above
+    QVector<EvalCase> cases;
+    for (const QVector4D &in : inputs)
+        cases.append({in, {}, {}});
+    const QVector<QVector4D> env = evaluate(QStringLiteral("return vec4(GetEnvColour(a.xyz, a.w), 0.0);"), cases);
+    QCOMPARE(env.size(), inputs.size());
+    const QVector3D floor(0.3f, 0.2f, 0.2f), above(0.4f, 2.0f, 4.0f);
+    for (int i = 0; i < inputs.size(); ++i)
+        COMPARE_NEAR(env[i].toVector3D(), floor * (1.0f - mixes[i]) + above * mixes[i], 1e-5f);
+}
+
+// A texture of one colour: the triplanar blend is that colour squared,
+// whatever the normal; the normal is the ground's.
+void TestShaderFunctions::surfaceInfo()
+{
+    QImage plain(4, 4, QImage::Format_RGB32);
+    plain.fill(qRgb(128, 64, 255));
+    m_gpu->setTexture(plain);
+    QVector<EvalCase> cases;
+    for (QVector2D xz : {QVector2D(0.3f, 0.2f), QVector2D(-20.0f, -6.0f), QVector2D(1.2f, 2.61f), QVector2D(7.7f, -3.1f)})
+        cases.append({{xz.x(), ref::terrainHeight(QVector3D(xz.x(), 0, xz.y())), xz.y(), 0}, {}, {}});
+    const QString surface = QStringLiteral(
+        "Intersection hit;\n"
+        "hit.m_dist = 1.0;\n"
+        "hit.m_objId = OBJ_ID_GROUND;\n"
+        "hit.m_pos = a.xyz;\n"
+        "Surface s;\n"
+        "GetSurfaceInfo(hit, s);\n");
+    const QVector<QVector4D> albedo = evaluate(surface + QStringLiteral("return vec4(s.m_albedo, s.m_gloss);"), cases);
+    const QVector<QVector4D> normal = evaluate(surface + QStringLiteral("return vec4(s.m_normal, s.m_specScale);"), cases);
+    const QVector<QVector4D> specR0 = evaluate(surface + QStringLiteral("return vec4(s.m_specR0, length(s.m_pos - a.xyz));"), cases);
+    m_gpu->setTexture(QImage());
+    QCOMPARE(albedo.size(), cases.size());
+    QCOMPARE(normal.size(), cases.size());
+    QCOMPARE(specR0.size(), cases.size());
+
+    const QVector3D colour(128 / 255.0f, 64 / 255.0f, 1.0f);
+    for (int i = 0; i < cases.size(); ++i) {
+        COMPARE_NEAR(albedo[i].toVector3D(), colour * colour, 2e-3f);
+        QCOMPARE(albedo[i].w(), 0.0f);
+        QCOMPARE(normal[i].w(), 1.0f);
+        COMPARE_NEAR(specR0[i].toVector3D(), QVector3D(0.001f, 0.001f, 0.001f), 1e-7f);
+        QCOMPARE(specR0[i].w(), 0.0f);
+
+        // Three points on the ground around the hit.
+        const QVector3D p = cases[i].a.toVector3D();
+        auto ground = [](QVector3D q) { return QVector3D(q.x(), ref::terrainHeight(q), q.z()); };
+        const QVector3D q1 = ground(p + 0.001f * QVector3D(1, 0, -1));
+        const QVector3D q2 = ground(p + 0.001f * QVector3D(-1, 0, 1));
+        const QVector3D q3 = ground(p + 0.001f * QVector3D(-1, 0, -1));
+        const QVector3D expected = QVector3D::crossProduct(q1 - q2, q3 - q2).normalized();
+        COMPARE_NEAR(normal[i].toVector3D(), expected, 2e-3f);
+        QVERIFY(normal[i].y() > 0.0f);
+    }
+}
+
 void TestShaderFunctions::tonemap()
 {
     const QVector<float> inputs{0.0f, 0.02f, 0.5f, 1.0f, 10.0f, 1000.0f, 1e6f};
@@ -608,10 +806,14 @@ void TestShaderFunctions::vignetting()
 void TestShaderFunctions::skyPixelColour_data()
 {
     QTest::addColumn<QVector3D>("dir");
-    QTest::addColumn<bool>("sun");
-    QTest::newRow("straight up") << QVector3D(0, 1, 0) << false;
-    QTest::newRow("rising, away from the sun") << QVector3D(1, 0.6f, -0.3f).normalized() << false;
-    QTest::newRow("into the sun") << ref::sunDir() << true;
+    QTest::addColumn<float>("disc"); // share of the sun disc's full colour
+    const QVector3D sun = ref::sunDir();
+    const QVector3D across = QVector3D::crossProduct(sun, QVector3D(0, 1, 0)).normalized();
+    const float rim = std::acos(0.9997f); // half-way through the disc's soft edge
+    QTest::newRow("straight up") << QVector3D(0, 1, 0) << 0.0f;
+    QTest::newRow("rising, away from the sun") << QVector3D(1, 0.6f, -0.3f).normalized() << 0.0f;
+    QTest::newRow("into the sun") << sun << 1.0f;
+    QTest::newRow("rim of the sun") << (sun * std::cos(rim) + across * std::sin(rim)).normalized() << 0.5f;
 }
 
 // Sky pixels get their colour from the fog alone, plus the sun's disc seen
@@ -619,15 +821,12 @@ void TestShaderFunctions::skyPixelColour_data()
 void TestShaderFunctions::skyPixelColour()
 {
     QFETCH(QVector3D, dir);
-    QFETCH(bool, sun);
+    QFETCH(float, disc);
     const QVector4D colour = evaluateOne(QStringLiteral("return vec4(GetSceneColour(a.xyz, b.xyz), 0.0);"),
                                          {{0.0f, 1.5f, 0.0f, 0.0f}, v4(dir), {}});
-    const QVector3D disc = sun ? QVector3D(1000.0f * std::exp2(-3.0f), 850.0f * std::exp2(-4.5f), 500.0f * std::exp2(-4.5f))
-                               : QVector3D();
     const QVector3D fogged = ref::skyColour(dir) * QVector3D(0.6464f, 0.6077f, 0.5647f);
-    COMPARE_NEAR(colour.toVector3D() - disc, fogged, 1e-3f);
-    if (sun)
-        COMPARE_NEAR(colour.toVector3D(), QVector3D(125.0f, 37.6f, 22.1f) + fogged, 0.1f);
+    COMPARE_NEAR(colour.toVector3D(), fogged + disc * QVector3D(125.0f, 37.6f, 22.1f), 0.1f);
+    COMPARE_NEAR(colour.toVector3D(), ref::skyPixelColour(dir), 1e-3f * std::max(1.0f, 125.0f * disc));
 }
 
 // No negative output: the colour buffer stores -0.1 as 0.
@@ -733,6 +932,41 @@ void TestShaderFunctions::cameraRays()
     // Focal length 2: the top middle pixel's ray is atan(w.y / 2) above the centre's.
     const float wy = 2.0f * 2.5f / 3.0f - 1.0f;
     QVERIFY(near(std::acos(QVector3D::dotProduct(ray(2, 2), forward)), std::atan(wy / 2.0f), 1e-4f));
+}
+
+void TestShaderFunctions::wholePicture_data()
+{
+    QTest::addColumn<float>("time");
+    QTest::addColumn<int>("texture");
+    QTest::newRow("t = 0, Grass") << 0.0f << 0;
+    QTest::newRow("t = 11.4, Snow") << 11.4f << 3;
+    QTest::newRow("t = 37.7, Lichen") << 37.7f << 1;
+    QTest::newRow("t = 123.4, Soil") << 123.4f << 4;
+    QTest::newRow("t = 500.25, Snow") << 500.25f << 3;
+}
+
+// The whole scene, unclamped: every pixel a number within the output
+// curve's range, none NaN or infinite, wherever the camera is.
+void TestShaderFunctions::wholePicture()
+{
+    QFETCH(float, time);
+    QFETCH(int, texture);
+    m_gpu->setTexture(QImage(QStringLiteral(":/iChannel%1.png").arg(texture)));
+    ViewInputs view;
+    view.size = QSize(96, 54);
+    view.time = time;
+    const QVector<QVector4D> pixels = m_gpu->render(ShaderEvaluator::sceneSource()
+        + QStringLiteral("void main()\n{\n    sceneMain();\n}\n"), view.size, viewUniforms(view));
+    m_gpu->setTexture(QImage());
+    QCOMPARE(pixels.size(), 96 * 54);
+    for (int i = 0; i < pixels.size(); ++i) {
+        const QVector4D &pixel = pixels[i];
+        const QString at = QStringLiteral("pixel (%1, %2): %3").arg(i % 96).arg(i / 96).arg(text(pixel.toVector3D()));
+        QVERIFY2(allFinite(pixel), qPrintable(at));
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(pixel[c] >= -0.1f - 1e-6f && pixel[c] < 1.0f, qPrintable(at));
+        QCOMPARE(pixel.w(), 1.0f);
+    }
 }
 
 QTEST_MAIN(TestShaderFunctions)

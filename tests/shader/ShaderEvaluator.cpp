@@ -6,6 +6,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
 
 namespace {
 
@@ -27,7 +28,18 @@ ShaderEvaluator::ShaderEvaluator()
 
 ShaderEvaluator::~ShaderEvaluator()
 {
+    m_texture.reset();
     m_context.doneCurrent();
+}
+
+void ShaderEvaluator::setTexture(const QImage &image)
+{
+    m_texture.reset();
+    if (image.isNull())
+        return;
+    // As the view loads it: linear filtering, repeating.
+    m_texture.reset(new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps));
+    m_texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
 }
 
 QString ShaderEvaluator::sceneSource()
@@ -86,6 +98,11 @@ QVector<QVector4D> ShaderEvaluator::render(const QString &fragmentSource, QSize 
     QOpenGLFramebufferObject target(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, internalFormat);
     target.bind();
     QOpenGLFunctions *gl = m_context.functions();
+    // After the framebuffer, whose set-up binds its own texture.
+    if (m_texture)
+        m_texture->bind(0);
+    else
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
     gl->glViewport(0, 0, size.width(), size.height());
 
     // The view's own quad, scaled from the unit square to the whole viewport

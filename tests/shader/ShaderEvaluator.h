@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QScopedPointer>
 #include <QSize>
 #include <QString>
 #include <QVector4D>
@@ -10,6 +12,7 @@
 #include <functional>
 
 class QOpenGLShaderProgram;
+class QOpenGLTexture;
 
 // Inputs of one evaluation: the arguments a, b and c of Evaluate.
 struct EvalCase
@@ -28,6 +31,9 @@ public:
     ~ShaderEvaluator();
 
     bool isValid() const { return m_valid; }
+
+    // The terrain texture bound to unit 0 from now on; a null image unbinds it.
+    void setTexture(const QImage &image);
     QString log() const { return m_log; }
 
     // The scene's fragment shader with its main renamed to sceneMain, so that
@@ -50,6 +56,7 @@ public:
 private:
     QOffscreenSurface m_surface;
     QOpenGLContext m_context;
+    QScopedPointer<QOpenGLTexture> m_texture;
     bool m_valid = false;
     QString m_log;
 };

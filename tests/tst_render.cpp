@@ -1,0 +1,313 @@
+// corvane-render run as a user runs it: real processes, real arguments, real
+// PNG files, the pictures checked against what the camera must see.
+
+#include "shader/SceneReference.h"
+
+#include <QtTest>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace ref = SceneReference;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runRenderer(const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("corvane-render"),
+                                                           {QStringLiteral(CORVANE_BINARY_DIR "/bin")});
+    QProcess process;
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+struct Frame
+{
+    float time = 0.0f;
+    QSize size{320, 180};
+    int texture = 0;
+    int screen = 0;
+    int screenCount = 1;
+};
+
+// Pixels showing exactly the fogged sky that the camera sees in their
+// direction: the sky's colour depends on the ray and on the vignette of the
+// whole picture, so only a correctly placed sky pixel matches.
+QVector<QVector<bool>> skyPixels(const QImage &image, const Frame &frame)
+{
+    QVector3D eye, target;
+    ref::camera(frame.time, eye, target);
+    const float aspect = float(frame.size.width()) / frame.size.height();
+    QVector<QVector<bool>> sky(image.height(), QVector<bool>(image.width()));
+    for (int row = 0; row < image.height(); ++row) {
+        const float windowY = image.height() - 1 - row; // row 0 is the top of the screen
+        for (int x = 0; x < image.width(); ++x) {
+            const QVector2D uv((frame.screen + (x + 0.5f) / image.width()) / frame.screenCount,
+                               (windowY + 0.5f) / image.height());
+            const QVector3D dir = ref::cameraRay(uv, aspect, eye, target);
+            const QVector3D expected = 255.0f * ref::outputColour(ref::skyPixelColour(dir), uv);
+            const QRgb pixel = image.pixel(x, row);
+            sky[row][x] = std::abs(qRed(pixel) - expected.x()) <= 3.0f && std::abs(qGreen(pixel) - expected.y()) <= 3.0f
+                && std::abs(qBlue(pixel) - expected.z()) <= 3.0f;
+        }
+    }
+    return sky;
+}
+
+double skyShare(const QVector<bool> &row)
+{
+    return double(row.count(true)) / row.size();
+}
+
+double meanDifference(const QImage &a, int columnA, const QImage &b, int columnB)
+{
+    double sum = 0.0;
+    for (int row = 0; row < a.height(); ++row) {
+        const QRgb p = a.pixel(columnA, row), q = b.pixel(columnB, row);
+        sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+    return sum / (3.0 * a.height());
+}
+
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0.0;
+    for (int x = 0; x < a.width(); ++x)
+        sum += meanDifference(a, x, b, x);
+    return sum / a.width();
+}
+
+QVector3D meanColour(const QImage &image)
+{
+    QVector3D sum;
+    for (int row = 0; row < image.height(); ++row)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, row);
+            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
+        }
+    return sum / (image.width() * image.height());
+}
+
+}
+
+class TestRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void orientation_data();
+    void orientation();
+    void twoScreens();
+    void changesWithTime();
+    void changesWithTexture();
+    void badArguments_data();
+    void badArguments();
+    void frameTiming();
+
+private:
+    QImage render(const Frame &frame);
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+QImage TestRender::render(const Frame &frame)
+{
+    const QString path = m_dir.filePath(QStringLiteral("frame%1.png").arg(++m_count));
+    const Run run = runRenderer({"--time", QString::number(frame.time), "--size",
+                                 QStringLiteral("%1x%2").arg(frame.size.width()).arg(frame.size.height()),
+                                 "--texture", QString::number(frame.texture), "--screen", QString::number(frame.screen),
+                                 "--count", QString::number(frame.screenCount), "--out", path});
+    if (run.exitCode != 0)
+        qWarning("corvane-render failed (%d): %s", run.exitCode, run.err.constData());
+    return QImage(path);
+}
+
+void TestRender::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("corvane-render"), {QStringLiteral(CORVANE_BINARY_DIR "/bin")}).isEmpty());
+}
+
+void TestRender::orientation_data()
+{
+    QTest::addColumn<float>("time");
+    QTest::addColumn<double>("topRowSky"); // least share of sky in the top row
+    QTest::addColumn<int>("skyRows");      // rows from the top that may show sky
+    QTest::newRow("t = 11.4: sky in a thin band at the top") << 11.4f << 0.5 << 18;
+    QTest::newRow("t = 0: looking down at the river") << 0.0f << 0.0 << 0;
+}
+
+// The picture is not flipped: sky, where there is any, is at the top and
+// where the camera puts it; hills and water fill the rest.
+void TestRender::orientation()
+{
+    QFETCH(float, time);
+    QFETCH(double, topRowSky);
+    QFETCH(int, skyRows);
+    Frame frame;
+    frame.time = time;
+    const QImage image = render(frame);
+    QCOMPARE(image.size(), frame.size);
+
+    const QVector<QVector<bool>> sky = skyPixels(image, frame);
+    QVERIFY2(skyShare(sky.first()) >= topRowSky, qPrintable(QString::number(skyShare(sky.first()))));
+    for (int row = skyRows; row < image.height(); ++row)
+        QVERIFY2(sky[row].count(true) <= 1, qPrintable(QStringLiteral("sky in row %1").arg(row)));
+}
+
+// Two screens: two strips of one picture, stretched, meeting without a step,
+// with the vignette of the whole picture.
+void TestRender::twoScreens()
+{
+    Frame left;
+    left.time = 11.4f;
+    left.size = QSize(160, 90);
+    left.screenCount = 2;
+    Frame right = left;
+    right.screen = 1;
+    const QImage leftImage = render(left);
+    const QImage rightImage = render(right);
+    QCOMPARE(leftImage.size(), left.size);
+    QCOMPARE(rightImage.size(), right.size);
+
+    // The sky in each strip is the sky of its half of the picture.
+    QVERIFY(skyShare(skyPixels(leftImage, left).first()) >= 0.5);
+    QVERIFY(skyShare(skyPixels(rightImage, right).first()) >= 0.5);
+
+    const int last = left.size.width() - 1;
+    const double seam = meanDifference(leftImage, last, rightImage, 0);
+    const double inside = (meanDifference(leftImage, last - 1, leftImage, last)
+                           + meanDifference(rightImage, 0, rightImage, 1)) / 2.0;
+    QVERIFY2(seam <= 2.0 * inside + 2.0, qPrintable(QStringLiteral("seam %1, inside %2").arg(seam).arg(inside)));
+
+    // Darkest at the outer edges, lightest at the seam.
+    auto brightness = [](const QImage &image, int x) {
+        const QRgb p = image.pixel(x, 0);
+        return qRed(p) + qGreen(p) + qBlue(p);
+    };
+    QVERIFY(brightness(leftImage, last) > brightness(leftImage, 0) + 60);
+    QVERIFY(brightness(rightImage, 0) > brightness(rightImage, last) + 60);
+}
+
+void TestRender::changesWithTime()
+{
+    Frame frame;
+    frame.size = QSize(160, 90);
+    frame.time = 5.0f;
+    const QImage first = render(frame);
+    const QImage again = render(frame);
+    frame.time = 5.1f;
+    const QImage later = render(frame);
+    QCOMPARE(first.size(), frame.size);
+    QCOMPARE(again, first); // the time is the scene time given, not the clock
+    QVERIFY(meanDifference(first, later) > 2.0);
+}
+
+void TestRender::changesWithTexture()
+{
+    QVector<QImage> images;
+    QVector<QVector3D> means;
+    for (int texture = 0; texture < 6; ++texture) {
+        Frame frame;
+        frame.size = QSize(160, 90);
+        frame.time = 20.0f;
+        frame.texture = texture;
+        images.append(render(frame));
+        QCOMPARE(images.last().size(), frame.size);
+        means.append(meanColour(images.last()));
+    }
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b)
+            QVERIFY2(meanDifference(images[a], images[b]) > 1.0, qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+
+    auto brightness = [](QVector3D c) { return c.x() + c.y() + c.z(); };
+    QVERIFY(brightness(means[3]) > brightness(means[1]) + 10); // Snow, Lichen
+    QVERIFY(brightness(means[1]) > brightness(means[5]) + 10); // Lichen, Terrain
+    QVERIFY(means[0].y() - means[0].x() > means[2].y() - means[2].x() + 10); // Grass greener than Rock
+}
+
+void TestRender::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList good{"--time", "1", "--size", "32x18"};
+    QTest::newRow("size 0x10") << QStringList{"--time", "1", "--size", "0x10"};
+    QTest::newRow("size without height") << QStringList{"--time", "1", "--size", "10x"};
+    QTest::newRow("size not a size") << QStringList{"--time", "1", "--size", "big"};
+    QTest::newRow("size too large") << QStringList{"--time", "1", "--size", "99999x10"};
+    QTest::newRow("size negative") << QStringList{"--time", "1", "--size", "-5x10"};
+    QTest::newRow("no size") << QStringList{"--time", "1"};
+    QTest::newRow("time not a number") << QStringList{"--time", "soon", "--size", "32x18"};
+    QTest::newRow("time negative") << QStringList{"--time", "-1", "--size", "32x18"};
+    QTest::newRow("time infinite") << QStringList{"--time", "inf", "--size", "32x18"};
+    QTest::newRow("time nan") << QStringList{"--time", "nan", "--size", "32x18"};
+    QTest::newRow("no time") << QStringList{"--size", "32x18"};
+    QTest::newRow("texture 6") << good + QStringList{"--texture", "6"};
+    QTest::newRow("texture -1") << good + QStringList{"--texture", "-1"};
+    QTest::newRow("texture name") << good + QStringList{"--texture", "Snow"};
+    QTest::newRow("screen 2 of 2") << good + QStringList{"--screen", "2", "--count", "2"};
+    QTest::newRow("screen -1") << good + QStringList{"--screen", "-1", "--count", "2"};
+    QTest::newRow("screen 1 of default 1") << good + QStringList{"--screen", "1"};
+    QTest::newRow("count 0") << good + QStringList{"--screen", "0", "--count", "0"};
+    QTest::newRow("frames 0") << good + QStringList{"--frames", "0"};
+    QTest::newRow("unknown option") << good + QStringList{"--quality", "high"};
+    QTest::newRow("stray argument") << good + QStringList{"extra"};
+    QTest::newRow("out in a missing folder") << good + QStringList{"--out", "missing/folder/out.png"};
+    QTest::newRow("out is a folder") << good + QStringList{"--out", "."};
+    QTest::newRow("no out") << good;
+}
+
+// A clear message, a failing exit status, and no file.
+void TestRender::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList withOut = arguments;
+    if (!arguments.contains("--out") && QByteArray(QTest::currentDataTag()) != "no out")
+        withOut << "--out" << dir.filePath(QStringLiteral("out.png"));
+    for (QString &argument : withOut)
+        if (argument.startsWith(QLatin1String("missing/")) || argument == QLatin1String("."))
+            argument = dir.filePath(argument);
+
+    const Run run = runRenderer(withOut);
+    QVERIFY2(run.exitCode > 0, qPrintable(QString::number(run.exitCode)));
+    QVERIFY2(run.err.contains("corvane-render:"), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestRender::frameTiming()
+{
+    const Run run = runRenderer({"--time", "2", "--size", "64x36", "--frames", "3"});
+    QCOMPARE(run.exitCode, 0);
+    const QRegularExpression line(QStringLiteral(
+        "^64x36: (\\d+\\.\\d) ms per frame, (\\d+\\.\\d+) megapixels per second, \\d+\\.\\d us host set-up per frame"));
+    const QRegularExpressionMatch match = line.match(QString::fromUtf8(run.out));
+    QVERIFY2(match.hasMatch(), run.out.constData());
+    const double ms = match.captured(1).toDouble();
+    const double megapixels = match.captured(2).toDouble();
+    QVERIFY(ms > 0.0);
+    // Both figures describe the same frames (ms is printed to 0.1).
+    QVERIFY(std::abs(megapixels - 64 * 36 / 1e6 / (ms / 1000.0)) <= megapixels * (0.06 / ms + 0.01) + 0.001);
+}
+
+QTEST_MAIN(TestRender)
+#include "tst_render.moc"
