@@ -75,7 +75,8 @@ Build buildIndependently()
         build.fragment = build.vertex
             && program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"));
         build.linked = build.fragment && program.link();
-        build.log = program.log().toUtf8();
+        // The driver's own bytes: the toolkit hands them over read as Latin-1.
+        build.log = program.log().toLatin1();
     }
     context.doneCurrent();
     return build;
@@ -153,6 +154,8 @@ void TestFailedBuild::initTestCase()
     const bool nonAscii = std::any_of(m_expected.log.cbegin(), m_expected.log.cend(),
                                       [](char c) { return uchar(c) > 0x7f; });
     QCOMPARE(nonAscii, shaderCase == "nonascii");
+    if (shaderCase == "nonascii")
+        QVERIFY(m_expected.log.contains("Flussbett über Stein, Café am Ufer"));
 }
 
 void TestFailedBuild::init()

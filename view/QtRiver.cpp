@@ -12,10 +12,24 @@
 #include <QOpenGLTexture>
 #include <QSettings>
 #include <QSurfaceFormat>
+#include <QTextCodec>
 
 namespace {
 
 const QString textureKey = QStringLiteral("Texture");
+
+// The toolkit reads the driver's log as Latin-1, which garbles any non-ASCII
+// text. Take the driver's bytes back: most drivers write UTF-8 already; other
+// text is taken in the local 8-bit encoding.
+QByteArray driverLogAsUtf8(const QString &log)
+{
+    const QByteArray bytes = log.toLatin1();
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return bytes;
+    return QString::fromLocal8Bit(bytes).toUtf8();
+}
 
 bool writeTextureIndex(const QString &path, int index)
 {
@@ -144,7 +158,7 @@ void QtRiver::loadShaders()
         && m_program->link()
         && m_program->bind();
     if (!built)
-        writeLog(m_program->log().toUtf8());
+        writeLog(driverLogAsUtf8(m_program->log()));
 }
 
 void QtRiver::writeLog(const QByteArray &text)
