@@ -72,7 +72,8 @@ bool XServer::startXorgDummy()
 bool XServer::start(const QString &command)
 {
     const QString displayFile = m_dir.filePath(QStringLiteral("display"));
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server's chatter (and its noise on shutdown) stays out of the test log.
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.out")));
     m_server.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command + QStringLiteral(" 3>\"$0\""), displayFile});
     if (!m_server.waitForStarted(5000))
