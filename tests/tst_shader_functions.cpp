@@ -423,6 +423,13 @@ void TestShaderFunctions::flowRate()
     QVERIFY(allFinite(dry));
     QCOMPARE(dry.z(), 1.0f);
 
+    // A slope or a flow of zero has no direction: it counts as neither
+    // with nor against the other.
+    const QVector4D directions = evaluateOne(
+        QStringLiteral("return vec4(NormalizeOrZero(vec2(0.0)), NormalizeOrZero(a.xy));"), {{3, -4, 0, 0}, {}, {}});
+    QCOMPARE(directions.toVector2D(), QVector2D(0, 0));
+    QVERIFY(near(directions.z(), 0.6f, 1e-6f) && near(directions.w(), -0.8f, 1e-6f));
+
     // Defined everywhere, flat spots and dry hills included.
     const QVector<QVector4D> grid = m_gpu->render(ShaderEvaluator::sceneSource() + QStringLiteral(
         "void main()\n{\n"

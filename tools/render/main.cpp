@@ -64,9 +64,6 @@ void printTimings(const RenderOptions &options, const QVector<double> &frameMs, 
 
 int main(int argc, char **argv)
 {
-    // An unshown QOpenGLWidget renders into its framebuffer object with a
-    // context of its own; sharing with the global context gives it one.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // --size counts device pixels, whatever scale the screen asks for.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
 #ifdef Q_OS_WIN
@@ -90,10 +87,11 @@ int main(int argc, char **argv)
     view.setTexture(options.texture);
     view.resize(options.size);
 
-    // The first frame also builds the shader program.
+    // Never shown: the widget makes its context and framebuffer object for
+    // the grab. The first frame also builds the shader program.
     QImage frame = view.grabFramebuffer();
     if (frame.size() != options.size)
-        return fail(QStringLiteral("rendering failed (no OpenGL framebuffer of that size)"));
+        return fail(QStringLiteral("rendering failed: no OpenGL context or framebuffer of that size"));
 
     if (options.frames > 0) {
         view.hostNanoseconds.clear();
