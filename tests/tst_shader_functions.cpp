@@ -119,6 +119,9 @@ private slots:
     void waterNormalFoam_data();
     void waterNormalFoam();
     void waterFootprint();
+    void shapedFoam();
+    void waterPoint_data();
+    void waterPoint();
     void waterExtinction_data();
     void waterExtinction();
     void skyColour();
@@ -548,6 +551,56 @@ void TestShaderFunctions::waterFootprint()
         if (i > 0)
             QVERIFY(results[i].z() > results[i - 1].z()); // normal closer to up
     }
+}
+
+void TestShaderFunctions::shapedFoam()
+{
+    const QVector<float> raw{0.0f, 0.2f, 0.5f, 0.8f, 2.0f / 3.0f + 0.2f, 1.0f};
+    QVector<EvalCase> cases;
+    for (float r : raw)
+        cases.append({{r, 0, 0, 0}, {}, {}});
+    const QVector<QVector4D> shaped = evaluate(QStringLiteral("return vec4(GetShapedFoam(a.x));"), cases);
+    QCOMPARE(shaped.size(), raw.size());
+    const QVector<float> expected{0.0f, 0.0f, 0.5f * 0.45f * 0.45f, 0.5f * 0.9f * 0.9f, 0.5f, 0.5f};
+    for (int i = 0; i < raw.size(); ++i)
+        QVERIFY2(near(shaped[i].x(), expected[i], 1e-5f), qPrintable(QString::number(shaped[i].x())));
+}
+
+void TestShaderFunctions::waterPoint_data()
+{
+    QTest::addColumn<QVector3D>("dir");
+    QTest::addColumn<float>("plane"); // distance to the plane y = 0, or the far limit
+    QTest::addColumn<bool>("adjusted");
+    QTest::newRow("steeply down") << QVector3D(0.3f, -0.5f, 0.1f).normalized() << 0.0f << true;
+    QTest::newRow("shallow") << QVector3D(1.0f, -0.05f, 0.2f).normalized() << 0.0f << true;
+    QTest::newRow("nearly level") << QVector3D(1.0f, -0.008f, 0.0f).normalized() << 0.0f << false;
+    QTest::newRow("rising") << QVector3D(1.0f, 0.2f, 0.0f).normalized() << 20.0f << false;
+}
+
+// The plane hit, then its distance lengthened as if the surface lay lower
+// by 0.04 (1 - wave height), for rays that are not nearly level.
+void TestShaderFunctions::waterPoint()
+{
+    QFETCH(QVector3D, dir);
+    QFETCH(float, plane);
+    QFETCH(bool, adjusted);
+    const QVector3D eye(-4.0f, 0.6f, ref::riverMeander(-4.0f));
+    if (plane == 0.0f)
+        plane = eye.y() / -dir.y();
+    const QVector4D water = evaluateOne(QStringLiteral(
+        "Intersection water;\n"
+        "TraceWater(a.xyz, b.xyz, water);\n"
+        "float traced = water.m_dist;\n"
+        "float foam;\n"
+        "float pattern;\n"
+        "vec4 normalAndHeight = GetWaterPoint(b.xyz, water, foam, pattern);\n"
+        "return vec4(traced, water.m_dist, normalAndHeight.w, foam);"), {v4(eye), v4(dir), {}});
+    QVERIFY(allFinite(water));
+    QVERIFY2(near(water.x(), plane, 1e-4f * plane), qPrintable(QString::number(water.x())));
+    const float expected = adjusted ? water.x() - 0.04f * (1.0f - water.z()) / dir.y() : water.x();
+    QVERIFY2(near(water.y(), expected, 1e-4f * expected),
+             qPrintable(QStringLiteral("%1, expected %2").arg(water.y()).arg(expected)));
+    QVERIFY(water.w() >= 0.0f && water.w() <= 0.5f);
 }
 
 void TestShaderFunctions::waterExtinction_data()
