@@ -3,7 +3,9 @@
 // resource script compiles into the icon group and version record.
 
 #include <QtEndian>
+#include <QDir>
 #include <QFile>
+#include <QResource>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -211,6 +213,8 @@ private slots:
     void iconDirectory();
     void iconPictures();
     void resourceScriptCompiles();
+    void embeddedResources_data();
+    void embeddedResources();
 };
 
 namespace {
@@ -519,6 +523,38 @@ void TestResources::resourceScriptCompiles()
     QCOMPARE(translation.size(), 4);
     QCOMPARE(int(le16(translation, 0)), 0x409);
     QCOMPARE(int(le16(translation, 2)), 1200);
+}
+
+// The program's resource list: eight files at the root, each the committed
+// file byte for byte, and only the fragment shader stored compressed.
+void TestResources::embeddedResources_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("vertex") << QStringLiteral("vertex.glsl") << false;
+    QTest::newRow("fragment") << QStringLiteral("fragment.glsl") << true;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("iChannel%1.png").arg(i);
+        QTest::newRow(qPrintable(name)) << name << false;
+    }
+}
+
+void TestResources::embeddedResources()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, compressed);
+
+    QCOMPARE(QDir(QStringLiteral(":/")).entryList(QDir::Files).size(), 8);
+    const QResource resource(QStringLiteral(":/") + name);
+    QVERIFY(resource.isValid());
+    QCOMPARE(resource.compressionAlgorithm(),
+             compressed ? QResource::ZlibCompression : QResource::NoCompression);
+
+    QFile embedded(QStringLiteral(":/") + name);
+    QFile committed(QStringLiteral(CORVANE_SOURCE_DIR "/resources/") + name);
+    QVERIFY(embedded.open(QIODevice::ReadOnly));
+    QVERIFY(committed.open(QIODevice::ReadOnly));
+    QCOMPARE(embedded.readAll(), committed.readAll());
 }
 
 QTEST_GUILESS_MAIN(TestResources)
