@@ -67,6 +67,8 @@ private slots:
 private:
     void startSaver(const QString &executable, const QStringList &arguments = {QStringLiteral("/s")});
     void waitForFixturePicture();
+    // Starts the fixture saver and waits for its first picture; false on failure.
+    bool startFixtureSaver(const QStringList &arguments = {QStringLiteral("/s")});
     bool waitForFrames(int screen, int frames);
     void xdotool(const QStringList &arguments);
     void move(int screen, int step);
@@ -128,6 +130,15 @@ void TestSaver::startSaver(const QString &executable, const QStringList &argumen
 }
 
 // Both windows shown, each covering its screen and drawn by the fixture shader.
+bool TestSaver::startFixtureSaver(const QStringList &arguments)
+{
+    startSaver(QStringLiteral(CORVANE_FIXTURE_EXECUTABLE), arguments);
+    if (QTest::currentTestFailed())
+        return false;
+    waitForFixturePicture();
+    return !QTest::currentTestFailed();
+}
+
 void TestSaver::waitForFixturePicture()
 {
     for (int screen = 0; screen < 2; ++screen) {
@@ -211,11 +222,7 @@ void TestSaver::windowOnEachScreen_data()
 void TestSaver::windowOnEachScreen()
 {
     QFETCH(QStringList, arguments);
-    startSaver(QStringLiteral(CORVANE_FIXTURE_EXECUTABLE), arguments);
-    if (QTest::currentTestFailed())
-        return;
-    waitForFixturePicture();
-    if (QTest::currentTestFailed())
+    if (!startFixtureSaver(arguments))
         return;
 
     for (int screen = 0; screen < 2; ++screen) {
@@ -284,11 +291,7 @@ void TestSaver::pressEnds()
 {
     QFETCH(int, pointerScreen);
     QFETCH(QStringList, input);
-    startSaver(QStringLiteral(CORVANE_FIXTURE_EXECUTABLE));
-    if (QTest::currentTestFailed())
-        return;
-    waitForFixturePicture();
-    if (QTest::currentTestFailed())
+    if (!startFixtureSaver())
         return;
     if (pointerScreen != 0)
         move(pointerScreen, m_moves++);
@@ -322,11 +325,7 @@ void TestSaver::ignoredInput()
         QCOMPARE(m_server->run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")}), 0);
         xdotool(beforeStart);
     }
-    startSaver(QStringLiteral(CORVANE_FIXTURE_EXECUTABLE));
-    if (QTest::currentTestFailed())
-        return;
-    waitForFixturePicture();
-    if (QTest::currentTestFailed())
+    if (!startFixtureSaver())
         return;
 
     xdotool(input);
@@ -359,11 +358,7 @@ void TestSaver::moveCounting()
 {
     QFETCH(QVector<int>, tolerated);
     QFETCH(int, last);
-    startSaver(QStringLiteral(CORVANE_FIXTURE_EXECUTABLE));
-    if (QTest::currentTestFailed())
-        return;
-    waitForFixturePicture();
-    if (QTest::currentTestFailed())
+    if (!startFixtureSaver())
         return;
 
     for (int screen : qAsConst(tolerated)) {
@@ -386,11 +381,7 @@ void TestSaver::pointerHidden()
     // The root window's cursor, before any saver window exists.
     QVERIFY(m_probe->pointerVisible());
 
-    startSaver(QStringLiteral(CORVANE_FIXTURE_EXECUTABLE));
-    if (QTest::currentTestFailed())
-        return;
-    waitForFixturePicture();
-    if (QTest::currentTestFailed())
+    if (!startFixtureSaver())
         return;
     // The pointer starts in the middle of screen 0.
     QTRY_VERIFY_WITH_TIMEOUT(m_probe->pointerInvisible(), patience);
