@@ -22,6 +22,13 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+    // QSettings keeps a file it has read or written until the file's size or
+    // time changes, and a row can rewrite it at the same size within one tick
+    // of the file system's clock: give every write a time of its own.
+    static int written = 0;
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ++written),
+                             QFileDevice::FileModificationTime));
 }
 
 QByteArray readFile(const QString &path)
