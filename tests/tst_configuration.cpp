@@ -105,8 +105,13 @@ void TestConfiguration::leaveSavesChoice()
     QString window;
     const QStringList search{"search", "--onlyvisible", "--pid", QString::number(corvane.processId()),
                              "--name", "^Settings$"};
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = xdotool(search)).isEmpty() || corvane.state() == QProcess::NotRunning,
-                             30000);
+    // One search a round: a search may come back empty while windows come and go.
+    QElapsedTimer waited;
+    waited.start();
+    while ((window = xdotool(search)).isEmpty() && corvane.state() == QProcess::Running
+           && waited.elapsed() < 30000)
+        QTest::qWait(100);
+    QVERIFY2(!window.isEmpty() || corvane.state() != QProcess::Running, "the dialog did not show");
     QVERIFY2(corvane.state() == QProcess::Running, "the program ended before its dialog showed");
     window = window.section(QLatin1Char('\n'), 0, 0);
     xdotool({"windowfocus", "--sync", window});
