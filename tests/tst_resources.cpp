@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -554,7 +555,11 @@ void TestResources::embeddedResources()
     QFile committed(QStringLiteral(CORVANE_SOURCE_DIR "/resources/") + name);
     QVERIFY(embedded.open(QIODevice::ReadOnly));
     QVERIFY(committed.open(QIODevice::ReadOnly));
-    QCOMPARE(embedded.readAll(), committed.readAll());
+    const QByteArray bytes = embedded.readAll();
+    QCOMPARE(bytes, committed.readAll());
+    // Shader sources stay plain ASCII: drivers differ on anything else.
+    if (name.endsWith(QLatin1String(".glsl")))
+        QVERIFY(std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }));
 }
 
 QTEST_GUILESS_MAIN(TestResources)
