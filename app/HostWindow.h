@@ -24,6 +24,13 @@ bool clientSize(Handle host, int &width, int &height);
 // IsWindow: whether the handle names an existing window; 0 never does.
 bool isWindow(Handle handle);
 
+// Makes window an owned window of owner (it stays above it) and modal to it,
+// as a settings page expects of the dialog it starts. False when it could not.
+bool beginModal(Handle window, Handle owner);
+
+// Ends what beginModal began and hands the focus back to the owner.
+void endModal(Handle window, Handle owner);
+
 // Sleep: blocks the calling thread.
 void sleep(unsigned milliseconds);
 

@@ -31,6 +31,25 @@ bool HostWindow::isWindow(Handle handle)
     return IsWindow(toHwnd(handle)) != FALSE;
 }
 
+bool HostWindow::beginModal(Handle window, Handle owner)
+{
+    if (!IsWindow(toHwnd(window)) || !IsWindow(toHwnd(owner)))
+        return false;
+    // The owner, not the parent: an owned top-level window stays above its owner.
+    SetWindowLongPtrW(toHwnd(window), GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner));
+    SetWindowPos(toHwnd(window), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EnableWindow(toHwnd(owner), FALSE);
+    return true;
+}
+
+void HostWindow::endModal(Handle window, Handle owner)
+{
+    EnableWindow(toHwnd(owner), TRUE);
+    // Our window is already hidden, so Windows chose another window to activate.
+    SetForegroundWindow(toHwnd(owner));
+    SetWindowLongPtrW(toHwnd(window), GWLP_HWNDPARENT, 0);
+}
+
 void HostWindow::sleep(unsigned milliseconds)
 {
     Sleep(milliseconds);

@@ -1,6 +1,8 @@
 #include "app/HostWindow.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdint>
@@ -78,6 +80,55 @@ bool HostWindow::isWindow(Handle handle)
 {
     XWindowAttributes attributes;
     return readAttributes(handle, attributes);
+}
+
+namespace {
+
+// Asks the window manager to add or remove the modal state of a mapped window.
+void changeModalState(Display *connection, Window window, bool add)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] = long(XInternAtom(connection, "_NET_WM_STATE_MODAL", False));
+    event.xclient.data.l[3] = 1; // from a normal application
+    XSendEvent(connection, DefaultRootWindow(connection), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+} // namespace
+
+bool HostWindow::beginModal(Handle window, Handle owner)
+{
+    XWindowAttributes attributes;
+    if (!readAttributes(window, attributes) || !readAttributes(owner, attributes))
+        return false;
+    Display *connection = display();
+    failed = false;
+    const XErrorHandler previous = XSetErrorHandler(noteError);
+    XSetTransientForHint(connection, Window(window), Window(owner));
+    changeModalState(connection, Window(window), true);
+    XSync(connection, False);
+    XSetErrorHandler(previous);
+    return !failed;
+}
+
+void HostWindow::endModal(Handle window, Handle owner)
+{
+    XWindowAttributes attributes;
+    if (!readAttributes(window, attributes))
+        return;
+    Display *connection = display();
+    const XErrorHandler previous = XSetErrorHandler(noteError);
+    changeModalState(connection, Window(window), false);
+    XDeleteProperty(connection, Window(window), XA_WM_TRANSIENT_FOR);
+    if (readAttributes(owner, attributes))
+        XSetInputFocus(connection, Window(owner), RevertToParent, CurrentTime);
+    XSync(connection, False);
+    XSetErrorHandler(previous);
 }
 
 void HostWindow::sleep(unsigned milliseconds)

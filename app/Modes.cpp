@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 
+#include "app/HostWindow.h"
 #include "app/QtMain.h"
 #include "app/QtPreview.h"
 #include "ui/QtSettings.h"
@@ -40,10 +41,18 @@ int runPreview(const QString &hostWindow)
     return result;
 }
 
-int runConfiguration()
+int runConfiguration(const QString &ownerText)
 {
     QtSettings *settings = new QtSettings;
     settings->show();
+    // Owned and modal, as the settings page that started us expects; a bad handle
+    // leaves the dialog on its own.
+    const HostWindow::Handle owner = HostWindow::parseHandle(ownerText.toStdString());
+    const HostWindow::Handle dialog = settings->winId();
+    if (HostWindow::beginModal(dialog, owner)) {
+        QObject::connect(settings, &QDialog::finished, settings,
+                         [dialog, owner] { HostWindow::endModal(dialog, owner); });
+    }
     const int result = QApplication::exec();
     delete settings; // saves the chosen texture
     return result;

@@ -9,4 +9,5 @@ class QScreen;
 // after it; the result is the loop's.
 int runSaver(const QList<QScreen *> &screens);
 int runPreview(const QString &hostWindow);
-int runConfiguration();
+// ownerText: the decimal handle of the window that owns the dialog, or empty.
+int runConfiguration(const QString &ownerText);

@@ -16,3 +16,10 @@ RunMode selectRunMode(const QStringList &arguments)
         return RunMode::Configuration;
     }
 }
+
+QString configurationOwner(const QStringList &arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1).size() < 3 || arguments.at(1).at(2) != QLatin1Char(':'))
+        return QString();
+    return arguments.at(1).mid(3);
+}

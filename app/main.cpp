@@ -25,5 +25,5 @@ int main(int argc, char **argv)
     case RunMode::Configuration:
         break;
     }
-    return runConfiguration();
+    return runConfiguration(configurationOwner(arguments));
 }

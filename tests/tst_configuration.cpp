@@ -2,11 +2,15 @@
 // argument, driven by real key presses through an X server of the test's own,
 // so that no other test's windows take the keyboard focus meanwhile.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 class TestConfiguration : public QObject
 {
@@ -17,9 +21,14 @@ private slots:
     void cleanupTestCase();
     void leaveSavesChoice_data();
     void leaveSavesChoice();
+    void ownedByHost_data();
+    void ownedByHost();
 
 private:
     QString xdotool(const QStringList &arguments) const;
+    bool startProgram(QProcess &corvane, const QString &program, const QStringList &arguments,
+                      const QString &userConfig) const;
+    QString waitForDialog(QProcess &corvane) const;
 
     QProcess m_xvfb;
     QString m_display;
@@ -52,6 +61,36 @@ QString TestConfiguration::xdotool(const QStringList &arguments) const
     process.start(QStringLiteral("xdotool"), arguments);
     process.waitForFinished(10000);
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+bool TestConfiguration::startProgram(QProcess &corvane, const QString &program, const QStringList &arguments,
+                                     const QString &userConfig) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), userConfig);
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    corvane.setProcessEnvironment(environment);
+    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
+    corvane.start(program, arguments);
+    return corvane.waitForStarted();
+}
+
+// The id of the program's visible settings dialog, or empty when it never shows.
+QString TestConfiguration::waitForDialog(QProcess &corvane) const
+{
+    QString window;
+    const QStringList search{"search", "--onlyvisible", "--pid", QString::number(corvane.processId()),
+                             "--name", "^Settings$"};
+    // One search a round: a search may come back empty while windows come and go.
+    QElapsedTimer waited;
+    waited.start();
+    while ((window = xdotool(search)).isEmpty() && corvane.state() == QProcess::Running
+           && waited.elapsed() < 30000)
+        QTest::qWait(100);
+    if (corvane.state() != QProcess::Running)
+        return QString();
+    return window.section(QLatin1Char('\n'), 0, 0);
 }
 
 void TestConfiguration::leaveSavesChoice_data()
@@ -93,27 +132,9 @@ void TestConfiguration::leaveSavesChoice()
     }
 
     QProcess corvane;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), userConfig.path());
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    corvane.setProcessEnvironment(environment);
-    corvane.setProcessChannelMode(QProcess::ForwardedChannels);
-    corvane.start(program, QStringList());
-    QVERIFY(corvane.waitForStarted());
-
-    QString window;
-    const QStringList search{"search", "--onlyvisible", "--pid", QString::number(corvane.processId()),
-                             "--name", "^Settings$"};
-    // One search a round: a search may come back empty while windows come and go.
-    QElapsedTimer waited;
-    waited.start();
-    while ((window = xdotool(search)).isEmpty() && corvane.state() == QProcess::Running
-           && waited.elapsed() < 30000)
-        QTest::qWait(100);
-    QVERIFY2(!window.isEmpty() || corvane.state() != QProcess::Running, "the dialog did not show");
-    QVERIFY2(corvane.state() == QProcess::Running, "the program ended before its dialog showed");
-    window = window.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(startProgram(corvane, program, QStringList(), userConfig.path()));
+    const QString window = waitForDialog(corvane);
+    QVERIFY2(!window.isEmpty(), "the dialog did not show");
     xdotool({"windowfocus", "--sync", window});
 
     // Pressed one at a time so each reaches the program in order.
@@ -138,6 +159,66 @@ void TestConfiguration::leaveSavesChoice()
     }
     // Nothing went to the per-user folder while the program's own folder was writable.
     QVERIFY(QDir(userConfig.path()).isEmpty());
+}
+
+void TestConfiguration::ownedByHost_data()
+{
+    QTest::addColumn<QString>("owner"); // "live", "closed" or the text after the colon
+    QTest::addColumn<bool>("owned");
+
+    QTest::newRow("/c:live window") << "live" << true;
+    QTest::newRow("/c:closed window") << "closed" << false;
+    QTest::newRow("/c:0") << "0" << false;
+    QTest::newRow("/c:text") << "window" << false;
+    QTest::newRow("/c: nothing") << "" << false;
+}
+
+// A settings page passes its own window as "/c:HANDLE": the dialog stays above
+// it as its transient; with any bad handle it opens on its own.
+void TestConfiguration::ownedByHost()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, owned);
+
+    Display *display = XOpenDisplay(m_display.toLatin1().constData());
+    QVERIFY(display);
+    const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 150, 0, 0, 0);
+    XMapWindow(display, host);
+    XSync(display, False);
+    if (owner == QLatin1String("closed")) {
+        XDestroyWindow(display, host);
+        XSync(display, False);
+    }
+    const QString ownerText = owner == QLatin1String("live") || owner == QLatin1String("closed")
+        ? QString::number(host) : owner;
+
+    QTemporaryDir install;
+    QTemporaryDir userConfig;
+    QVERIFY(install.isValid() && userConfig.isValid());
+    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
+
+    QProcess corvane;
+    QVERIFY(startProgram(corvane, program, {QStringLiteral("/c:") + ownerText}, userConfig.path()));
+    const QString window = waitForDialog(corvane);
+    QVERIFY2(!window.isEmpty(), "the dialog did not show");
+
+    Window transientFor = 0;
+    XGetTransientForHint(display, Window(window.toULong()), &transientFor);
+    QCOMPARE(transientFor, owned ? host : Window(0));
+
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "Escape"});
+    const bool ended = corvane.waitForFinished(30000);
+    if (!ended) {
+        corvane.kill();
+        corvane.waitForFinished();
+    }
+    if (owner == QLatin1String("live"))
+        XDestroyWindow(display, host);
+    XCloseDisplay(display);
+    QVERIFY2(ended, "the dialog did not close");
+    QCOMPARE(corvane.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

@@ -11,6 +11,8 @@ class TestRunMode : public QObject
 private slots:
     void selects_data();
     void selects();
+    void configurationOwner_data();
+    void configurationOwner();
 };
 
 void TestRunMode::selects_data()
@@ -47,6 +49,28 @@ void TestRunMode::selects()
     QFETCH(QStringList, arguments);
     QFETCH(RunMode, mode);
     QCOMPARE(selectRunMode(arguments), mode);
+}
+
+void TestRunMode::configurationOwner_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("owner");
+
+    const QString program = QStringLiteral("Corvane.scr");
+    QTest::newRow("/c:1234") << QStringList{program, "/c:1234"} << "1234";
+    QTest::newRow("-C:77") << QStringList{program, "-C:77"} << "77";
+    QTest::newRow("/c") << QStringList{program, "/c"} << "";
+    QTest::newRow("/c 1234") << QStringList{program, "/c", "1234"} << "";
+    QTest::newRow("/c:") << QStringList{program, "/c:"} << "";
+    QTest::newRow("/cx1234") << QStringList{program, "/cx1234"} << "";
+    QTest::newRow("no argument") << QStringList{program} << "";
+}
+
+void TestRunMode::configurationOwner()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, owner);
+    QCOMPARE(::configurationOwner(arguments), owner);
 }
 
 QTEST_APPLESS_MAIN(TestRunMode)

@@ -70,7 +70,7 @@ build_qt() {
 
     echo "Configuring Qt $qt_version for win32-g++ (a few minutes)"
     mkdir -p "$work/build"
-    (cd "$work/build" && "$src/configure" -opensource -confirm-license -prefix "$qt" \
+    (cd "$work/build" && MAKEFLAGS="-j$(nproc)" "$src/configure" -opensource -confirm-license -prefix "$qt" \
         -xplatform win32-g++ -device-option "CROSS_COMPILE=$tools/x86_64-w64-mingw32-" \
         "${qt_options[@]}" >"$work/configure.log" 2>&1) || { tail -n 40 "$work/configure.log"; exit 1; }
     echo "Configured in $(( (SECONDS - started) / 60 )) min; building with $(nproc) jobs (about an hour on two cores)"
@@ -94,4 +94,16 @@ build_qt() {
 
 if [ ! -f "$qt/.corvane-build-minutes" ]; then
     build_qt
+else
+    echo "Static Qt $qt_version for Windows: $qt (built once in $(cat "$qt/.corvane-build-minutes") min)"
 fi
+
+echo "Cross-building Corvane"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-toolchain.cmake" -DCMAKE_PREFIX_PATH="$qt" \
+    -DBUILD_TESTING=ON >"$build.configure.log" 2>&1 || { tail -n 30 "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target Corvane corvane-render ${CORVANE_WINDOWS_EXTRA_TARGETS:-}
+x86_64-w64-mingw32-strip "$build/bin/Corvane.scr" "$build/bin/corvane-render.exe"
+echo "Windows programs:"
+echo "  $build/bin/Corvane.scr"
+echo "  $build/bin/corvane-render.exe"

@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# Runs the cross-built Windows Corvane.scr under Wine on a virtual X server, in
+# every mode, each case as a real process. Prints one line a case and a summary.
+# Usage: tools/windows/test.sh [build folder, default build-windows]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(realpath -m "${1:-$root/build-windows}")
+
+packages=(wine64 xvfb xauth xdotool x11-utils imagemagick util-linux)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+done
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" || exit 1
+fi
+
+CORVANE_WINDOWS_EXTRA_TARGETS=corvane-broken "$here/build.sh" "$build" || exit 1
+"$root/tools/bootstrap.sh" run >/dev/null || exit 1 # the native corvane-render, to compare frames
+
+work=$(mktemp -d)
+shots="$build/wine-screenshots"
+rm -rf "$shots"
+mkdir -p "$shots"
+cleanup() {
+    [ -n "${host_pid:-}" ] && kill "$host_pid" 2>/dev/null
+    as_user wineserver -k 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine runs as an unprivileged user, so that a folder it cannot write exists
+# (root writes everywhere) and the prefix belongs to whoever runs it.
+if [ "$(id -u)" -eq 0 ]; then
+    user=nobody
+    group=$(id -gn nobody)
+else
+    user=$(id -un)
+    group=$(id -gn)
+fi
+mkdir -p "$work/home" "$work/prefix" "$work/writable" "$work/readonly"
+x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static "$root/tests/win32/host_window.cpp" \
+    -o "$work/host.exe" -luser32 -lgdi32 || exit 1
+for program in Corvane.scr corvane-broken.scr; do
+    cp "$build/bin/$program" "$work/writable/"
+    cp "$build/bin/$program" "$work/readonly/"
+done
+cp "$build/bin/corvane-render.exe" "$work/writable/"
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R "$user:$group" "$work/home" "$work/prefix" "$work/writable"
+    chmod 755 "$work" "$work/readonly"
+else
+    chmod 555 "$work/readonly"
+fi
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+as_user() {
+    local env=(env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" WINEPREFIX="$work/prefix"
+               WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LIBGL_ALWAYS_SOFTWARE=1)
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid="$user" --regid="$group" --clear-groups "${env[@]}" "$@"
+    else
+        "${env[@]}" "$@"
+    fi
+}
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "PASS  $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL  $1${2:+: $2}"; }
+
+echo "Starting Wine in a new prefix (about 15 s)"
+as_user wineboot -i >/dev/null 2>&1
+as_user wineserver -w
+
+# --- helpers -------------------------------------------------------------------------------------
+
+# Starts a Windows program in the background; its pid in $program_pid.
+start() {
+    as_user wine "$@" >"$work/program.out" 2>&1 &
+    program_pid=$!
+}
+
+# Waits up to $1 seconds for the background program to end; its status in $status.
+ended_within() {
+    local limit=$(($1 * 10))
+    for _ in $(seq "$limit"); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            wait "$program_pid"
+            status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+stop_program() {
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    as_user wineserver -k 2>/dev/null
+    as_user wineserver -w 2>/dev/null
+}
+
+# First visible X window whose name matches, within $2 seconds.
+find_window() {
+    local found=""
+    for _ in $(seq $(($2 * 5))); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+        [ -n "$found" ] && break
+        sleep 0.2
+    done
+    echo "$found"
+}
+
+# Mean and standard deviation (0..1) of a picture's grey levels, and its share of near-white pixels.
+picture_stats() {
+    convert "$1" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
+}
+
+# A picture of the scene: neither one flat colour (white, black, the magenta host) nor mostly white.
+looks_like_scene() {
+    local mean deviation
+    read -r mean deviation < <(picture_stats "$1")
+    awk -v m="$mean" -v d="$deviation" 'BEGIN { exit !(d > 0.04 && m > 0.05 && m < 0.9) }'
+}
+
+host_start() {
+    coproc HOST { as_user wine "$work/host.exe" "$@" 2>/dev/null; }
+    host_pid=$HOST_PID
+    read -r -t 60 _ host_hwnd _ host_origin <&"${HOST[0]}"
+}
+
+host_ask() {
+    echo "$1" >&"${HOST[1]}"
+    local line=""
+    read -r -t 20 line <&"${HOST[0]}"
+    echo "$line"
+}
+
+host_stop() {
+    echo quit >&"${HOST[1]}" 2>/dev/null
+    wait "$host_pid" 2>/dev/null
+    host_pid=""
+}
+
+screen_shot() {
+    import -window root "$1" 2>/dev/null
+}
+
+# --- saver ---------------------------------------------------------------------------------------
+
+saver_case() {
+    local name=$1 input=$2
+    start "$work/writable/Corvane.scr" /s
+    sleep 8
+    if [ "$name" = key ]; then
+        screen_shot "$shots/saver.png"
+        if looks_like_scene "$shots/saver.png"; then pass "/s shows the scene full screen"
+        else fail "/s shows the scene full screen" "$(picture_stats "$shots/saver.png")"; fi
+    fi
+    eval "$input"
+    if ended_within 10 && [ "$status" -eq 0 ]; then pass "/s ends with status 0 on $name"
+    else fail "/s ends with status 0 on $name" "status ${status:-still running}"; stop_program; fi
+    as_user wineserver -w
+}
+
+xdotool mousemove 600 500
+saver_case key "xdotool key space"
+saver_case click "xdotool click 1"
+moves() { for i in $(seq "$1"); do xdotool mousemove $((100 + 7 * i)) $((100 + 5 * i)); sleep 0.15; done; }
+saver_case "the 12th mouse move" "moves 11; sleep 1; if kill -0 \$program_pid 2>/dev/null; then pass '/s survives 11 mouse moves'; else fail '/s survives 11 mouse moves'; fi; moves 1"
+
+# --- preview -------------------------------------------------------------------------------------
+
+host_start 320 200
+start "$work/writable/Corvane.scr" /p "$host_hwnd"
+sleep 8
+state=$(host_ask state)
+if [[ "$state" == *"children 1 child 320x200 at 0,0"* ]]; then pass "/p becomes the host's child and fills its client area"
+else fail "/p becomes the host's child and fills its client area" "$state"; fi
+IFS=, read -r ox oy <<<"$host_origin"
+import -window root -crop "320x200+$ox+$oy" +repage "$shots/preview.png" 2>/dev/null
+if looks_like_scene "$shots/preview.png"; then pass "/p draws the scene in the host"
+else fail "/p draws the scene in the host" "$(picture_stats "$shots/preview.png")"; fi
+host_ask "resize 400 260" >/dev/null
+sleep 3
+if kill -0 "$program_pid" 2>/dev/null; then pass "/p keeps running when the host is resized"
+else fail "/p keeps running when the host is resized"; fi
+host_ask destroy >/dev/null
+if ended_within 10 && [ "$status" -eq 0 ]; then pass "/p ends with status 0 once the host is destroyed"
+else fail "/p ends with status 0 once the host is destroyed" "status ${status:-still running}"; stop_program; fi
+host_stop
+
+host_start 100 100
+closed=$host_hwnd
+host_ask destroy >/dev/null
+host_stop
+for handle in 0 window "$closed"; do
+    start "$work/writable/Corvane.scr" /p "$handle"
+    if ended_within 30 && [ "$status" -eq 0 ]; then pass "/p $handle ends by itself with status 0"
+    else fail "/p $handle ends by itself with status 0" "status ${status:-still running}"; stop_program; fi
+done
+
+# --- configuration -------------------------------------------------------------------------------
+
+# Opens the dialog with the given arguments, picks a texture with real keys and leaves.
+# $1: folder, $2: shot name, $3...: arguments
+dialog_case() {
+    local folder=$1 shot=$2
+    shift 2
+    start "$folder/Corvane.scr" "$@"
+    local dialog
+    dialog=$(find_window '^Settings$' 60)
+    if [ -z "$dialog" ]; then fail "${*:-no argument} opens the settings dialog"; stop_program; return 1; fi
+    sleep 4
+    import -window "$dialog" "$shots/$shot.png" 2>/dev/null
+    if looks_like_scene "$shots/$shot.png"; then pass "${*:-no argument} opens the settings dialog with its live preview ($shot.png)"
+    else fail "${*:-no argument} opens the settings dialog with its live preview" "$(picture_stats "$shots/$shot.png")"; fi
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    return 0
+}
+
+leave_dialog() { # $1: keys, $2: what it is
+    xdotool key --delay 100 $1
+    if ended_within 15 && [ "$status" -eq 0 ]; then pass "$2 closes the dialog with status 0"
+    else fail "$2 closes the dialog with status 0" "status ${status:-still running}"; stop_program; fi
+    as_user wineserver -w
+}
+
+ini_texture() { sed -n 's/^Texture=//p' "$1" 2>/dev/null | tr -d '\r'; }
+
+if dialog_case "$work/writable" settings-no-argument; then
+    leave_dialog "Down Down Escape" Escape
+    [ "$(ini_texture "$work/writable/Corvane.ini")" = 2 ] && pass "the choice is kept in Corvane.ini beside the program" \
+        || fail "the choice is kept in Corvane.ini beside the program" "$(cat "$work/writable/Corvane.ini" 2>&1)"
+fi
+if dialog_case "$work/writable" settings-c /c; then
+    leave_dialog "Down Return" "OK (Return)"
+    [ "$(ini_texture "$work/writable/Corvane.ini")" = 3 ] && pass "/c: a later choice replaces it" \
+        || fail "/c: a later choice replaces it" "$(cat "$work/writable/Corvane.ini" 2>&1)"
+fi
+appdata_ini=$(find "$work/prefix/drive_c/users" -path '*/AppData/Roaming/Corvane/Corvane.ini' 2>/dev/null | head -n1)
+[ -z "$appdata_ini" ] && pass "nothing goes to %APPDATA% while the program's folder is writable" \
+    || fail "nothing goes to %APPDATA% while the program's folder is writable" "$appdata_ini"
+if dialog_case "$work/readonly" settings-readonly /c; then
+    leave_dialog "End Escape" "Escape in a read-only install"
+    appdata_ini=$(find "$work/prefix/drive_c/users" -path '*/AppData/Roaming/Corvane/Corvane.ini' 2>/dev/null | head -n1)
+    [ -n "$appdata_ini" ] && [ "$(ini_texture "$appdata_ini")" = 5 ] && [ ! -e "$work/readonly/Corvane.ini" ] \
+        && pass "a read-only install keeps the choice in %APPDATA%\\Corvane\\Corvane.ini" \
+        || fail "a read-only install keeps the choice in %APPDATA%\\Corvane\\Corvane.ini" "${appdata_ini:-none}"
+fi
+
+host_start 300 200
+if dialog_case "$work/writable" settings-owned "/c:$host_hwnd"; then
+    state=$(host_ask state)
+    [[ "$state" == "enabled 0 owned 1 "* ]] && pass "/c:HWND: the dialog is owned by the host, which it keeps disabled" \
+        || fail "/c:HWND: the dialog is owned by the host, which it keeps disabled" "$state"
+    leave_dialog Escape "/c:HWND, Escape"
+    state=$(host_ask state)
+    [[ "$state" == "enabled 1 owned 0 "* ]] && pass "/c:HWND: closing the dialog gives the host back" \
+        || fail "/c:HWND: closing the dialog gives the host back" "$state"
+fi
+host_stop
+if dialog_case "$work/writable" settings-bad-owner /c:12345; then
+    leave_dialog Escape "/c with a bad handle, Escape"
+fi
+
+# --- the same frame as on Linux ------------------------------------------------------------------
+
+as_user wine "$work/writable/corvane-render.exe" --time 11.4 --size 320x180 --out 'Z:'"$work/writable/wine-frame.png" \
+    >/dev/null 2>&1
+"$root/build/bin/corvane-render" --time 11.4 --size 320x180 --out "$work/linux-frame.png" 2>/dev/null
+if [ -f "$work/writable/wine-frame.png" ]; then
+    cp "$work/writable/wine-frame.png" "$shots/render-wine.png"
+    cp "$work/linux-frame.png" "$shots/render-linux.png"
+    # Pixels that differ by more than 3 levels in any channel.
+    off=$(compare -metric AE -fuzz 1.2% "$work/writable/wine-frame.png" "$work/linux-frame.png" null: 2>&1)
+    if awk -v n="$off" 'BEGIN { exit !(n + 0 <= 0.01 * 320 * 180) }'; then
+        pass "corvane-render.exe matches the Linux frame within rounding ($off of 57600 pixels off by more than 3 levels)"
+    else fail "corvane-render.exe matches the Linux frame within rounding" "$off pixels differ"; fi
+else
+    fail "corvane-render.exe writes a frame"
+fi
+
+# --- a shader that does not compile --------------------------------------------------------------
+
+start "$work/writable/corvane-broken.scr" /s
+sleep 8
+screen_shot "$shots/broken.png"
+read -r mean deviation < <(picture_stats "$shots/broken.png")
+awk -v m="$mean" 'BEGIN { exit !(m > 0.98) }' && pass "a broken shader shows white" \
+    || fail "a broken shader shows white" "mean $mean"
+xdotool key space
+ended_within 10 || stop_program
+if grep -qi error "$work/writable/Corvane.log" 2>/dev/null; then pass "a broken shader writes Corvane.log beside the program"
+else fail "a broken shader writes Corvane.log beside the program" "$(ls "$work/writable")"; fi
+
+echo
+echo "Screenshots: $shots"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
