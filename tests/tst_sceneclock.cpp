@@ -43,17 +43,19 @@ private slots:
 };
 
 // Every millisecond before the first fade gets the very float an unbroken
-// clock gave, 0.0005 per millisecond, at full brightness.
+// clock gave, 0.0005 per millisecond, at full brightness. That fade comes
+// after four hours, and long before the twelfth, when a plain float clock
+// starts to spoil the picture.
 void TestSceneClock::plainClockUntilFirstFade()
 {
     qint64 elapsed = 0;
-    for (; SceneClock::at(double(elapsed)).brightness == 1.0f; ++elapsed) {
+    for (; elapsed < 12 * hour && SceneClock::at(double(elapsed)).brightness == 1.0f; ++elapsed) {
         const SceneMoment moment = SceneClock::at(double(elapsed));
         const float plain = static_cast<float>(elapsed) * 0.0005f;
         if (bits(moment.time) != bits(plain))
             QFAIL(qPrintable(QStringLiteral("%1 ms: %2, plain clock %3").arg(elapsed).arg(moment.time).arg(plain)));
     }
-    QVERIFY2(elapsed >= 4 * hour, qPrintable(QStringLiteral("first fade after %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed >= 4 * hour && elapsed < 8 * hour, qPrintable(QStringLiteral("first fade after %1 ms").arg(elapsed)));
 }
 
 void TestSceneClock::lateTimes_data()
