@@ -11,8 +11,9 @@ SceneMoment SceneClock::at(double elapsedMilliseconds)
     const double sinceRestart = std::fmod(elapsedMilliseconds, period);
     const double toRestart = period - sinceRestart;
     // The first run has no restart behind it to fade in from.
-    const double fromNearest = elapsedMilliseconds < period ? toRestart : std::min(sinceRestart, toRestart);
-    const double s = std::clamp(fromNearest / double(fadeLength), 0.0, 1.0);
+    const double nearestRestart = elapsedMilliseconds < period ? toRestart : std::min(sinceRestart, toRestart);
+    // A smooth step: the fade starts and ends without a jolt.
+    const double s = std::clamp(nearestRestart / double(fadeLength), 0.0, 1.0);
 
     SceneMoment moment;
     moment.time = static_cast<float>(sinceRestart) * 0.0005f;

@@ -18,8 +18,8 @@ struct SceneMoment
 // it becomes a float.
 namespace SceneClock {
 
-// Milliseconds between restarts, about 4 h 40 min: the longest count of
-// milliseconds that a float holds exactly.
+// Milliseconds between restarts, about 4 h 40 min: every count below it is
+// exact in a float, and the camera stays within 4200 units of the start.
 constexpr qint64 restartPeriod = qint64(1) << 24;
 
 // Milliseconds of fading out before a restart, and of fading in after it.
