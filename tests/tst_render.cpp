@@ -2,6 +2,8 @@
 // PNG files, the pictures checked against what the camera must see.
 
 #include "shader/SceneReference.h"
+#include "support/PictureMeasures.h"
+#include "view/SceneClock.h"
 
 #include <QtTest>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ref = SceneReference;
@@ -39,7 +42,7 @@ Run runRenderer(const QStringList &arguments)
 
 struct Frame
 {
-    float time = 0.0f;
+    double time = 0.0;
     QSize size{320, 180};
     int texture = 0;
     int screen = 0;
@@ -85,14 +88,6 @@ double meanDifference(const QImage &a, int columnA, const QImage &b, int columnB
     return sum / (3.0 * a.height());
 }
 
-double meanDifference(const QImage &a, const QImage &b)
-{
-    double sum = 0.0;
-    for (int x = 0; x < a.width(); ++x)
-        sum += meanDifference(a, x, b, x);
-    return sum / a.width();
-}
-
 QVector3D meanColour(const QImage &image)
 {
     QVector3D sum;
@@ -117,6 +112,10 @@ private slots:
     void twoScreens();
     void changesWithTime();
     void changesWithTexture();
+    void lateFramesSound_data();
+    void lateFramesSound();
+    void smoothAtLateTimes();
+    void restartFadesThroughBlack();
     void badArguments_data();
     void badArguments();
     void frameTiming();
@@ -131,7 +130,7 @@ private:
 QImage TestRender::render(const Frame &frame)
 {
     const QString path = m_dir.filePath(QStringLiteral("frame%1.png").arg(++m_count));
-    const Run run = runRenderer({"--time", QString::number(frame.time), "--size",
+    const Run run = runRenderer({"--time", QString::number(frame.time, 'g', 17), "--size",
                                  QStringLiteral("%1x%2").arg(frame.size.width()).arg(frame.size.height()),
                                  "--texture", QString::number(frame.texture), "--screen", QString::number(frame.screen),
                                  "--count", QString::number(frame.screenCount), "--out", path});
@@ -218,7 +217,7 @@ void TestRender::changesWithTime()
     const QImage later = render(frame);
     QCOMPARE(first.size(), frame.size);
     QCOMPARE(again, first); // the time is the scene time given, not the clock
-    QVERIFY(meanDifference(first, later) > 2.0);
+    QVERIFY(PictureMeasures::meanDifference(first, later) > 2.0);
 }
 
 void TestRender::changesWithTexture()
@@ -236,12 +235,117 @@ void TestRender::changesWithTexture()
     }
     for (int a = 0; a < 6; ++a)
         for (int b = a + 1; b < 6; ++b)
-            QVERIFY2(meanDifference(images[a], images[b]) > 1.0, qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+            QVERIFY2(PictureMeasures::meanDifference(images[a], images[b]) > 1.0, qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
 
     auto brightness = [](QVector3D c) { return c.x() + c.y() + c.z(); };
     QVERIFY(brightness(means[3]) > brightness(means[1]) + 10); // Snow, Lichen
     QVERIFY(brightness(means[1]) > brightness(means[5]) + 10); // Lichen, Terrain
     QVERIFY(means[0].y() - means[0].x() > means[2].y() - means[2].x() + 10); // Grass greener than Rock
+}
+
+void TestRender::lateFramesSound_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::newRow("6 hours") << 10800.0;
+    QTest::newRow("12 hours") << 21600.0;
+    QTest::newRow("1 day") << 43200.0;
+    QTest::newRow("32 hours") << 57600.0;
+    QTest::newRow("39 hours") << 70200.0;
+    QTest::newRow("3 days") << 129600.0;
+    QTest::newRow("1 week") << 302400.0;
+    QTest::newRow("4 weeks") << 1209600.0;
+    QTest::newRow("1 year") << 15768000.0;
+}
+
+// However long the saver has run, its picture is as sound as in the first
+// hours: hardly any black, light and shade, fine detail. The limits lie just
+// below what early frames of this size show (black at most 0.16, contrast at
+// least 29, detail at least 2.1); streaked or smeared ground falls below them.
+void TestRender::lateFramesSound()
+{
+    QFETCH(double, time);
+    Frame frame;
+    frame.size = QSize(160, 90);
+    frame.time = time;
+    const QImage image = render(frame);
+    QCOMPARE(image.size(), frame.size);
+
+    const double black = PictureMeasures::blackShare(image);
+    const double contrast = PictureMeasures::contrast(image);
+    const double detail = PictureMeasures::detail(image);
+    const QString figures = QStringLiteral("black %1, contrast %2, detail %3").arg(black).arg(contrast).arg(detail);
+    QVERIFY2(black <= 0.25, qPrintable(figures));
+    QVERIFY2(contrast >= 25.0, qPrintable(figures));
+    QVERIFY2(detail >= 2.0, qPrintable(figures));
+}
+
+// Frames one view tick (25 ms) apart change late in a long run as much as
+// early on: no frozen picture, no jumps.
+void TestRender::smoothAtLateTimes()
+{
+    const double tick = 0.0125;
+    auto tickChange = [&](double time) {
+        Frame frame;
+        frame.size = QSize(160, 90);
+        frame.time = time;
+        const QImage first = render(frame);
+        frame.time = time + tick;
+        const QImage next = render(frame);
+        return first.size() == frame.size && next.size() == frame.size
+            ? PictureMeasures::meanDifference(first, next) : -1.0;
+    };
+
+    double earlyLeast = 1e9;
+    double earlyMost = 0.0;
+    for (double time : {11.4, 300.0, 3000.0}) {
+        const double change = tickChange(time);
+        QVERIFY(change >= 0.0);
+        earlyLeast = std::min(earlyLeast, change);
+        earlyMost = std::max(earlyMost, change);
+    }
+    for (double time : {43200.0, 302400.0, 15768000.0}) {
+        const double change = tickChange(time);
+        QVERIFY2(change >= 0.25 * earlyLeast && change <= 2.0 * earlyMost,
+                 qPrintable(QStringLiteral("at %1: %2, early %3 to %4").arg(time).arg(change).arg(earlyLeast).arg(earlyMost)));
+    }
+}
+
+// The flight restarts a year on: black at the moment of the restart, half
+// brightness a quarter of a second later, and half a second later exactly
+// the frame the saver showed half a second after it started.
+void TestRender::restartFadesThroughBlack()
+{
+    const double restart = SceneClock::restartPeriod * 1879 / 2000.0;
+    Frame frame;
+    frame.size = QSize(160, 90);
+
+    frame.time = restart;
+    const QImage black = render(frame);
+    QCOMPARE(black.size(), frame.size);
+    for (int y = 0; y < black.height(); ++y)
+        for (int x = 0; x < black.width(); ++x)
+            QVERIFY2((black.pixel(x, y) & 0xffffff) == 0, qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+
+    frame.time = restart + 0.125;
+    const QImage halfway = render(frame);
+    frame.time = 0.125;
+    const QImage early = render(frame);
+    QCOMPARE(halfway.size(), frame.size);
+    QCOMPARE(early.size(), frame.size);
+    QVERIFY(PictureMeasures::contrast(early) > 25.0);
+    for (int y = 0; y < early.height(); ++y)
+        for (int x = 0; x < early.width(); ++x) {
+            const QRgb seen = halfway.pixel(x, y);
+            const QRgb full = early.pixel(x, y);
+            QVERIFY2(std::abs(2 * qRed(seen) - qRed(full)) <= 2 && std::abs(2 * qGreen(seen) - qGreen(full)) <= 2
+                         && std::abs(2 * qBlue(seen) - qBlue(full)) <= 2,
+                     qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+        }
+
+    frame.time = restart + 0.25;
+    const QImage after = render(frame);
+    frame.time = 0.25;
+    QCOMPARE(after, render(frame));
 }
 
 void TestRender::badArguments_data()
@@ -258,6 +362,7 @@ void TestRender::badArguments_data()
     QTest::newRow("time negative") << QStringList{"--time", "-1", "--size", "32x18"};
     QTest::newRow("time infinite") << QStringList{"--time", "inf", "--size", "32x18"};
     QTest::newRow("time nan") << QStringList{"--time", "nan", "--size", "32x18"};
+    QTest::newRow("time beyond any clock") << QStringList{"--time", "1e306", "--size", "32x18"};
     QTest::newRow("no time") << QStringList{"--size", "32x18"};
     QTest::newRow("texture 6") << good + QStringList{"--texture", "6"};
     QTest::newRow("texture -1") << good + QStringList{"--texture", "-1"};

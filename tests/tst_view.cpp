@@ -1,5 +1,6 @@
 #include "view/QtRiver.h"
 #include "view/QvGeometryRectangle.h"
+#include "view/SceneClock.h"
 
 #include <QtTest>
 #include <QApplication>
@@ -269,6 +270,7 @@ private slots:
     void uniforms_data();
     void uniforms();
     void resizeUsesNewSize();
+    void fixedTimeFreezes_data();
     void fixedTimeFreezes();
     void timeFollowsClock();
     void timerRepaints();
@@ -358,11 +360,20 @@ void TestView::resizeUsesNewSize()
     }
 }
 
+void TestView::fixedTimeFreezes_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::newRow("1.25") << 1.25;
+    // A year on, after 1879 restarts, the flight is 1.25 into its run again.
+    QTest::newRow("a year on") << SceneClock::restartPeriod * 1879 / 2000.0 + 1.25;
+}
+
 void TestView::fixedTimeFreezes()
 {
+    QFETCH(double, time);
     QtRiver view(0, 1);
     view.resize(200, 120);
-    view.setFixedTime(1.25f);
+    view.setFixedTime(time);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 

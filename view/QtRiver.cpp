@@ -1,6 +1,7 @@
 #include "view/QtRiver.h"
 
 #include "view/QvGeometryRectangle.h"
+#include "view/SceneClock.h"
 #include "view/SettingsPaths.h"
 
 #include <QCoreApplication>
@@ -85,9 +86,9 @@ int QtRiver::texture() const
     return m_textureIndex;
 }
 
-void QtRiver::setFixedTime(float time)
+void QtRiver::setFixedTime(double sceneTime)
 {
-    m_fixedTime = time;
+    m_fixedElapsed = SceneClock::elapsedFor(sceneTime);
 }
 
 void QtRiver::readSettings()
@@ -179,11 +180,9 @@ QSize QtRiver::pixelSize() const
     return size() * devicePixelRatioF();
 }
 
-float QtRiver::sceneTime() const
+SceneMoment QtRiver::sceneMoment() const
 {
-    if (m_fixedTime)
-        return *m_fixedTime;
-    return static_cast<float>(m_timer.elapsed()) * 0.0005f;
+    return SceneClock::at(m_fixedElapsed ? *m_fixedElapsed : static_cast<double>(m_timer.elapsed()));
 }
 
 void QtRiver::setupProjection()
@@ -211,9 +210,10 @@ void QtRiver::paintGL()
         glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
 
     const QSize pixels = pixelSize();
+    const SceneMoment moment = sceneMoment();
     if (m_program->isLinked()) {
         m_program->setUniformValue("iHeight", static_cast<GLfloat>(pixels.height()));
-        m_program->setUniformValue("iTime", sceneTime());
+        m_program->setUniformValue("iTime", moment.time);
         m_program->setUniformValue("iWidth", static_cast<GLfloat>(pixels.width()));
         m_program->setUniformValue("iScreen", m_screen);
         m_program->setUniformValue("iScreenCount", m_screenCount);
@@ -224,4 +224,22 @@ void QtRiver::paintGL()
     glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     glPopMatrix();
+
+    if (moment.brightness < 1.0f)
+        fadeTowardsBlack(moment.brightness);
+}
+
+// Multiplies the frame just drawn by the brightness: one rectangle over the
+// whole view through the fixed-function pipeline, so the shader runs only
+// once. The alpha the shader wrote stays 1.
+void QtRiver::fadeTowardsBlack(float brightness)
+{
+    m_program->release();
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    glColor4f(brightness, brightness, brightness, 1.0f);
+    const QSize pixels = pixelSize();
+    glRectd(0.0, 0.0, pixels.width(), pixels.height());
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (m_program->isLinked())
+        m_program->bind();
 }

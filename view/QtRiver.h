@@ -10,6 +10,7 @@
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
 class QvGeometry;
+struct SceneMoment;
 
 // The river view: one screen-filling quad per frame, every pixel computed by
 // the scene's fragment shader.
@@ -25,8 +26,10 @@ public:
     int texture() const;
     void saveSettings();
 
-    // Stops the scene clock at a given scene time, for stills and tests.
-    void setFixedTime(float time);
+    // Stops the scene clock where an unbroken flight would show the given
+    // scene time (half the seconds of running), for stills and tests. The
+    // time goes through the same rule as the running clock.
+    void setFixedTime(double sceneTime);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -43,7 +46,8 @@ private:
     void writeLog(const QByteArray &text);
     void setupProjection();
     QSize pixelSize() const;
-    float sceneTime() const;
+    SceneMoment sceneMoment() const;
+    void fadeTowardsBlack(float brightness);
 
     int m_screen;
     int m_screenCount;
@@ -54,5 +58,5 @@ private:
     QScopedPointer<QvGeometry> m_geometry;
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QOpenGLTexture> m_texture;
-    std::optional<float> m_fixedTime;
+    std::optional<double> m_fixedElapsed; // milliseconds
 };

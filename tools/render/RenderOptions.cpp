@@ -1,5 +1,7 @@
 #include "tools/render/RenderOptions.h"
 
+#include "view/SceneClock.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -26,7 +28,8 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
         "Renders the river scene offscreen exactly as a view of the given size shows it."));
     parser.addHelpOption();
     const QCommandLineOption timeOption(QStringLiteral("time"),
-        QStringLiteral("Scene time (one unit is 2 seconds of the saver's clock)."), QStringLiteral("T"));
+        QStringLiteral("Scene time: half the seconds the saver has run, e.g. 43200 after a day. "
+                       "The frame is the one the saver shows at that moment."), QStringLiteral("T"));
     const QCommandLineOption sizeOption(QStringLiteral("size"),
         QStringLiteral("Size of the view in pixels, e.g. 1280x720."), QStringLiteral("WxH"));
     const QCommandLineOption textureOption(QStringLiteral("texture"),
@@ -51,8 +54,8 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
     if (!parser.isSet(timeOption))
         return QStringLiteral("--time is required");
     bool ok = false;
-    options.time = parser.value(timeOption).toFloat(&ok);
-    if (!ok || !std::isfinite(options.time) || options.time < 0.0f)
+    options.time = parser.value(timeOption).toDouble(&ok);
+    if (!ok || !std::isfinite(SceneClock::elapsedFor(options.time)) || options.time < 0.0)
         return QStringLiteral("bad time \"%1\": expected a number of at least 0").arg(parser.value(timeOption));
 
     if (!parser.isSet(sizeOption))

@@ -7,7 +7,7 @@
 // What corvane-render is asked to do, checked before anything is drawn.
 struct RenderOptions
 {
-    float time = 0.0f;
+    double time = 0.0; // scene time of an unbroken flight: half the seconds of running
     QSize size;
     int texture = 0;
     int screen = 0;

@@ -1,0 +1,70 @@
+#include "PictureMeasures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int channelDifference(QRgb p, QRgb q)
+{
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+}
+
+}
+
+double PictureMeasures::blackShare(const QImage &image)
+{
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) < 24)
+                ++black;
+        }
+    return double(black) / (image.width() * image.height());
+}
+
+double PictureMeasures::contrast(const QImage &image)
+{
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const double light = qRed(p) + qGreen(p) + qBlue(p);
+            sum += light;
+            squares += light * light;
+        }
+    const double count = image.width() * image.height();
+    const double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+double PictureMeasures::detail(const QImage &image)
+{
+    double sum = 0.0;
+    int pairs = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (x + 1 < image.width()) {
+                sum += channelDifference(p, image.pixel(x + 1, y));
+                ++pairs;
+            }
+            if (y + 1 < image.height()) {
+                sum += channelDifference(p, image.pixel(x, y + 1));
+                ++pairs;
+            }
+        }
+    return sum / (3.0 * pairs);
+}
+
+double PictureMeasures::meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += channelDifference(a.pixel(x, y), b.pixel(x, y));
+    return sum / (3.0 * a.width() * a.height());
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+
+// Measures for judging a picture of the scene as a viewer would: how much of
+// it is black, how much light and shade it has, and how much fine detail.
+namespace PictureMeasures {
+
+// Share of the pixels whose brightest channel is below 24 of 255.
+double blackShare(const QImage &image);
+
+// Standard deviation of red + green + blue over the picture (0 to 765).
+double contrast(const QImage &image);
+
+// Mean difference of a channel between neighbouring pixels, across and down.
+double detail(const QImage &image);
+
+// Mean difference of a channel between two pictures of the same size.
+double meanDifference(const QImage &a, const QImage &b);
+
+}
