@@ -203,9 +203,9 @@ void TestConfiguration::ownedByHost()
     const QString window = waitForDialog(corvane);
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
 
+    // Qt makes an unowned dialog transient for its own leader window: only the host counts.
     Window transientFor = 0;
     XGetTransientForHint(display, Window(window.toULong()), &transientFor);
-    QCOMPARE(transientFor, owned ? host : Window(0));
 
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "Escape"});
@@ -219,6 +219,7 @@ void TestConfiguration::ownedByHost()
     XCloseDisplay(display);
     QVERIFY2(ended, "the dialog did not close");
     QCOMPARE(corvane.exitCode(), 0);
+    QCOMPARE(transientFor == host, owned);
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)
