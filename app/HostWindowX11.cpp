@@ -1,4 +1,4 @@
-#include "app/HostWindow.h"
+#include "app/HostWindowX11.h"
 
 #include <X11/Xlib.h>
 
@@ -78,6 +78,12 @@ bool HostWindow::isWindow(Handle handle)
 {
     XWindowAttributes attributes;
     return readAttributes(handle, attributes);
+}
+
+HostWindow::Handle HostWindow::rootWindow()
+{
+    Display *connection = display();
+    return connection ? Handle(DefaultRootWindow(connection)) : 0;
 }
 
 void HostWindow::sleep(unsigned milliseconds)

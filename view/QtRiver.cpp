@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QPainter>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTextCodec>
@@ -88,6 +89,12 @@ int QtRiver::texture() const
 void QtRiver::setFixedTime(float time)
 {
     m_fixedTime = time;
+}
+
+void QtRiver::setShowFrameRate(bool show)
+{
+    if (show != m_frameRate.has_value())
+        m_frameRate = show ? std::optional<FrameRate>(FrameRate()) : std::nullopt;
 }
 
 void QtRiver::readSettings()
@@ -224,4 +231,31 @@ void QtRiver::paintGL()
     glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     glPopMatrix();
+
+    if (m_frameRate)
+        drawFrameRate();
+}
+
+void QtRiver::drawFrameRate()
+{
+    m_frameRate->frame(m_timer.elapsed());
+    const QString text = QStringLiteral("FPS: %1").arg(m_frameRate->perSecond());
+    const int margin = qMax(2, height() / 60);
+    const QRect area = rect().adjusted(margin, margin, -margin, -margin);
+    {
+        QPainter painter(this);
+        QFont font = painter.font();
+        font.setPixelSize(qBound(9, height() / 30, 32));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, text);
+        painter.setPen(Qt::white);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignBottom, text);
+    }
+    // The painter leaves its own program and state behind; the next frame expects ours.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_MULTISAMPLE);
+    if (m_program->isLinked())
+        m_program->bind();
 }

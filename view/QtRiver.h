@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FrameRate.h"
+
 #include <QElapsedTimer>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -28,6 +30,9 @@ public:
     // Stops the scene clock at a given scene time, for stills and tests.
     void setFixedTime(float time);
 
+    // Draws the frame rate over the picture.
+    void setShowFrameRate(bool show);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -44,6 +49,7 @@ private:
     void setupProjection();
     QSize pixelSize() const;
     float sceneTime() const;
+    void drawFrameRate();
 
     int m_screen;
     int m_screenCount;
@@ -55,4 +61,5 @@ private:
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QOpenGLTexture> m_texture;
     std::optional<float> m_fixedTime;
+    std::optional<FrameRate> m_frameRate; // only while shown
 };
