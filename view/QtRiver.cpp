@@ -245,7 +245,8 @@ void QtRiver::drawFrameRate()
     {
         QPainter painter(this);
         QFont font = painter.font();
-        font.setPixelSize(qBound(9, height() / 30, 32));
+        font.setPixelSize(qBound(12, height() / 24, 32));
+        font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, text);
