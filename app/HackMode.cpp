@@ -51,6 +51,27 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
     return id.value_or(0);
 }
 
+// Makes the view a child of the host, at the host's size from then on.
+bool embed(QtRiver *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
+{
+    // On the bare root window no window manager may frame or move us.
+    view->setWindowFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                                : Qt::FramelessWindowHint);
+    // The daemon's window hides the pointer; a desktop background must not.
+    if (hidePointer)
+        view->setCursor(Qt::BlankCursor);
+    // Sized before the native window exists, so it is created at the host's size.
+    int width = 0;
+    int height = 0;
+    HostWindow::clientSize(host, width, height);
+    view->move(0, 0);
+    view->resize(width, height);
+    if (!HostWindow::setParent(view->winId(), host))
+        return false;
+    new HostFollower(view, host);
+    return true;
+}
+
 } // namespace
 
 int runHack(const QStringList &arguments)
@@ -75,28 +96,16 @@ int runHack(const QStringList &arguments)
         view->setTexture(*options.texture);
     view->setShowFrameRate(options.showFrameRate);
 
+    const bool onRoot = host != 0 && host == HostWindow::rootWindow();
     if (host == 0) {
         view->setWindowTitle(QStringLiteral("Corvane"));
         view->resize(ownWindowSize);
-    } else {
-        const bool onRoot = host == HostWindow::rootWindow();
-        // On the bare root window no window manager may frame or move us.
-        view->setWindowFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                                    : Qt::FramelessWindowHint);
-        if (options.target == HackOptions::Target::Root)
-            view->setCursor(Qt::BlankCursor);
-        // Sized before the native window exists, so it is created at the host's size.
-        int width = 0;
-        int height = 0;
-        HostWindow::clientSize(host, width, height);
-        view->move(0, 0);
-        view->resize(width, height);
-        if (!HostWindow::setParent(view->winId(), host))
-            return fail(arguments, QStringLiteral("no window %1").arg(hexId(host)));
-        new HostFollower(view.data(), host);
+    } else if (!embed(view.data(), host, onRoot,
+                      options.target == HackOptions::Target::Root && !onRoot)) {
+        return fail(arguments, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
     }
     view->show();
-    if (host != 0 && host == HostWindow::rootWindow())
+    if (onRoot)
         view->lower(); // a background, under every other window
     return QApplication::exec();
 }
