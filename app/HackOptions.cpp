@@ -4,7 +4,7 @@ namespace {
 
 enum class Option { Root, WindowId, Window, Texture, Fps };
 
-struct OptionSpec
+struct OptionEntry
 {
     const char *name;
     Option option;
@@ -12,7 +12,7 @@ struct OptionSpec
 };
 
 // Every hack option, each accepted with one dash or two.
-const OptionSpec optionTable[] = {
+const OptionEntry optionTable[] = {
     {"root", Option::Root, false},
     {"window-id", Option::WindowId, true},
     {"window", Option::Window, false},
@@ -22,7 +22,7 @@ const OptionSpec optionTable[] = {
 
 const int textureCount = 6;
 
-const OptionSpec *findOption(const QString &argument)
+const OptionEntry *findOption(const QString &argument)
 {
     QString name;
     if (argument.startsWith(QLatin1String("--")))
@@ -31,9 +31,9 @@ const OptionSpec *findOption(const QString &argument)
         name = argument.mid(1);
     else
         return nullptr;
-    for (const OptionSpec &spec : optionTable)
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionEntry &entry : optionTable)
+        if (name == QLatin1String(entry.name))
+            return &entry;
     return nullptr;
 }
 
@@ -84,15 +84,15 @@ HackCommand parseHackOptions(const QStringList &arguments)
     HackOptions &options = command.options;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        const OptionSpec *spec = findOption(argument);
-        if (!spec) {
+        const OptionEntry *entry = findOption(argument);
+        if (!entry) {
             command.error = argument.startsWith(QLatin1Char('-'))
                 ? QStringLiteral("unknown option %1").arg(quoted(argument))
                 : QStringLiteral("unexpected argument %1").arg(quoted(argument));
             return command;
         }
         QString value;
-        if (spec->takesValue) {
+        if (entry->takesValue) {
             if (i + 1 == arguments.size()) {
                 command.error = QStringLiteral("%1 needs a value").arg(argument);
                 return command;
@@ -100,7 +100,7 @@ HackCommand parseHackOptions(const QStringList &arguments)
             value = arguments.at(++i);
         }
 
-        switch (spec->option) {
+        switch (entry->option) {
         case Option::Root:
             options.target = HackOptions::Target::Root;
             break;
