@@ -1,4 +1,4 @@
-#include "app/HostWindow.h"
+#include "app/HostWindowX11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -129,6 +129,12 @@ void HostWindow::endModal(Handle window, Handle owner)
         XSetInputFocus(connection, Window(owner), RevertToParent, CurrentTime);
     XSync(connection, False);
     XSetErrorHandler(previous);
+}
+
+HostWindow::Handle HostWindow::rootWindow()
+{
+    Display *connection = display();
+    return connection ? Handle(DefaultRootWindow(connection)) : 0;
 }
 
 void HostWindow::sleep(unsigned milliseconds)

@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QIcon>
 
+#ifndef Q_OS_WIN
+#include "app/HackMode.h"
+#include "app/HackOptions.h"
+#endif
+
 int main(int argc, char **argv)
 {
 #ifdef Q_OS_WIN
@@ -16,6 +21,11 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
 #endif
     const QStringList arguments = QCoreApplication::arguments();
+#ifndef Q_OS_WIN
+    // Screen saver daemons on X11 start their hacks with options of their own.
+    if (isHackCommand(arguments))
+        return runHack(arguments);
+#endif
 
     switch (selectRunMode(arguments)) {
     case RunMode::Saver:

@@ -424,6 +424,8 @@ void TestResources::iconDirectory()
     QCOMPARE(png.first().type, QByteArray("IHDR"));
     QCOMPARE(int(quint8(png.first().data[9])), 6); // RGBA
     QCOMPARE(QImage::fromData(entries[0].data, "PNG").size(), QSize(256, 256));
+    // The desktop's icon on Linux is the same picture.
+    QCOMPARE(readFile(ResourceDir + "corvane.png"), entries[0].data);
 
     for (int i = 1; i < 6; ++i)
         QVERIFY2(!bitmapPicture(entries[i].data, sizes[i]).isNull(), qPrintable(QString::number(sizes[i])));

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 run_packages=(cmake g++ make qtbase5-dev libx11-dev libgl1-mesa-dri xvfb xauth imagemagick)
 test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-w64-x86-64
                g++-mingw-w64-x86-64 wine64 xserver-xorg-core xserver-xorg-video-dummy util-linux
-               libxfixes-dev faketime)
+               libxfixes-dev faketime xscreensaver xscreensaver-gl desktop-file-utils)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QPainter>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTextCodec>
@@ -89,6 +90,12 @@ int QtRiver::texture() const
 void QtRiver::setFixedTime(double sceneTime)
 {
     m_fixedElapsed = SceneClock::elapsedFor(sceneTime);
+}
+
+void QtRiver::setShowFrameRate(bool show)
+{
+    if (show != m_frameRate.has_value())
+        m_frameRate = show ? std::optional<FrameRate>(FrameRate()) : std::nullopt;
 }
 
 void QtRiver::readSettings()
@@ -227,6 +234,8 @@ void QtRiver::paintGL()
 
     if (moment.brightness < 1.0f)
         fadeTowardsBlack(moment.brightness);
+    if (m_frameRate)
+        drawFrameRate();
 }
 
 // Multiplies the frame just drawn by the brightness: one rectangle over the
@@ -240,6 +249,31 @@ void QtRiver::fadeTowardsBlack(float brightness)
     const QSize pixels = pixelSize();
     glRectd(0.0, 0.0, pixels.width(), pixels.height());
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (m_program->isLinked())
+        m_program->bind();
+}
+
+void QtRiver::drawFrameRate()
+{
+    m_frameRate->frame(m_timer.elapsed());
+    const QString text = QStringLiteral("FPS: %1").arg(m_frameRate->perSecond());
+    const int margin = qMax(2, height() / 60);
+    const QRect area = rect().adjusted(margin, margin, -margin, -margin);
+    {
+        QPainter painter(this);
+        QFont font = painter.font();
+        font.setPixelSize(qBound(12, height() / 24, 32));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, text);
+        painter.setPen(Qt::white);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignBottom, text);
+    }
+    // The painter leaves its own program and state behind; the next frame expects ours.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_MULTISAMPLE);
     if (m_program->isLinked())
         m_program->bind();
 }

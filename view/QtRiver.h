@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FrameRate.h"
+
 #include <QElapsedTimer>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -31,6 +33,9 @@ public:
     // time goes through the same rule as the running clock.
     void setFixedTime(double sceneTime);
 
+    // Draws the frame rate over the picture.
+    void setShowFrameRate(bool show);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -48,6 +53,7 @@ private:
     QSize pixelSize() const;
     SceneMoment sceneMoment() const;
     void fadeTowardsBlack(float brightness);
+    void drawFrameRate();
 
     int m_screen;
     int m_screenCount;
@@ -59,4 +65,5 @@ private:
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QOpenGLTexture> m_texture;
     std::optional<double> m_fixedElapsed; // milliseconds
+    std::optional<FrameRate> m_frameRate; // only while shown
 };

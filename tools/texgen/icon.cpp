@@ -163,13 +163,18 @@ QImage iconImage(int size)
     return image;
 }
 
+QByteArray iconPng(int size)
+{
+    return pngEntry(iconImage(size));
+}
+
 QByteArray icoFile()
 {
     const int sizes[] = {256, 128, 64, 48, 32, 16};
     const int count = int(std::size(sizes));
     QList<QByteArray> entries;
     for (int size : sizes)
-        entries << (size == 256 ? pngEntry(iconImage(size)) : bitmapEntry(iconImage(size)));
+        entries << (size == 256 ? iconPng(size) : bitmapEntry(iconImage(size)));
 
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);

@@ -1,5 +1,6 @@
-// Generates the six terrain textures and the program icon into the folder
-// given as the only argument. The output is the same on every run.
+// Generates the six terrain textures, the program icon and its PNG for the
+// desktop into the folder given as the only argument. The output is the same
+// on every run.
 
 #include "icon.h"
 #include "textures.h"
@@ -67,6 +68,11 @@ int main(int argc, char **argv)
     const QString iconPath = dir.filePath("Corvane.ico");
     if (!writeFile(iconPath, texgen::icoFile())) {
         err << "cannot write " << iconPath << "\n";
+        return 1;
+    }
+    const QString desktopIconPath = dir.filePath("corvane.png");
+    if (!writeFile(desktopIconPath, texgen::iconPng(256))) {
+        err << "cannot write " << desktopIconPath << "\n";
         return 1;
     }
     return 0;

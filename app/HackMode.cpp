@@ -1,0 +1,111 @@
+#include "app/HackMode.h"
+
+#include "app/HackOptions.h"
+#include "app/HostFollower.h"
+#include "app/HostWindowX11.h"
+#include "app/QuitOnSignal.h"
+#include "view/QtRiver.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScopedPointer>
+
+#include <cstdio>
+
+namespace {
+
+// The daemon names the window to draw on here; without it --root means the root window.
+const char daemonWindowVariable[] = "XSCREENSAVER_WINDOW";
+
+const QSize ownWindowSize(640, 360);
+
+int fail(const QStringList &arguments, const QString &message)
+{
+    const QString program = QFileInfo(arguments.value(0)).fileName();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(message));
+    return 1;
+}
+
+QString hexId(HostWindow::Handle handle)
+{
+    return QStringLiteral("0x") + QString::number(handle, 16);
+}
+
+// Where to draw: 0 for a window of our own, or the host; an error otherwise.
+HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
+{
+    switch (options.target) {
+    case HackOptions::Target::OwnWindow:
+        return 0;
+    case HackOptions::Target::WindowId:
+        return options.windowId;
+    case HackOptions::Target::Root:
+        break;
+    }
+    const QString named = QString::fromLocal8Bit(qgetenv(daemonWindowVariable));
+    if (named.isEmpty())
+        return HostWindow::rootWindow();
+    const std::optional<quint64> id = parseWindowId(named);
+    if (!id)
+        error = QStringLiteral("%1: \"%2\" is not a window id").arg(daemonWindowVariable, named);
+    return id.value_or(0);
+}
+
+// Makes the view a child of the host, at the host's size from then on.
+bool embed(QtRiver *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
+{
+    // On the bare root window no window manager may frame or move us.
+    view->setWindowFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                                : Qt::FramelessWindowHint);
+    // The daemon's window hides the pointer; a desktop background must not.
+    if (hidePointer)
+        view->setCursor(Qt::BlankCursor);
+    // Sized before the native window exists, so it is created at the host's size.
+    int width = 0;
+    int height = 0;
+    HostWindow::clientSize(host, width, height);
+    view->move(0, 0);
+    view->resize(width, height);
+    if (!HostWindow::setParent(view->winId(), host))
+        return false;
+    new HostFollower(view, host);
+    return true;
+}
+
+} // namespace
+
+int runHack(const QStringList &arguments)
+{
+    const HackCommand command = parseHackOptions(arguments);
+    if (!command.error.isEmpty())
+        return fail(arguments, command.error);
+    const HackOptions &options = command.options;
+
+    QString error;
+    const HostWindow::Handle host = hostWindow(options, error);
+    if (!error.isEmpty())
+        return fail(arguments, error);
+    if (host != 0 && !HostWindow::isWindow(host))
+        return fail(arguments, QStringLiteral("no window %1").arg(hexId(host)));
+
+    // Before any window: the daemon may end us at any moment from here on.
+    QuitOnSignal quitOnSignal;
+
+    QScopedPointer<QtRiver> view(new QtRiver(0, 1));
+    if (options.texture)
+        view->setTexture(*options.texture);
+    view->setShowFrameRate(options.showFrameRate);
+
+    const bool onRoot = host != 0 && host == HostWindow::rootWindow();
+    if (host == 0) {
+        view->setWindowTitle(QStringLiteral("Corvane"));
+        view->resize(ownWindowSize);
+    } else if (!embed(view.data(), host, onRoot,
+                      options.target == HackOptions::Target::Root && !onRoot)) {
+        return fail(arguments, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
+    }
+    view->show();
+    if (onRoot)
+        view->lower(); // a background, under every other window
+    return QApplication::exec();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What a screen saver daemon on X11 asks of its hacks through the command line.
+struct HackOptions
+{
+    enum class Target { OwnWindow, Root, WindowId };
+
+    Target target = Target::OwnWindow;
+    quint64 windowId = 0; // with Target::WindowId
+    std::optional<int> texture; // for this run only; the settings file stays as it is
+    bool showFrameRate = false;
+};
+
+// The whole command line read as hack options, or a one-line error.
+struct HackCommand
+{
+    HackOptions options;
+    QString error;
+};
+
+// The first argument decides: one of the hack options (with one dash or two),
+// or any argument that starts with two dashes, makes the command line a hack's.
+// Anything else is left to the mode rule of selectRunMode.
+bool isHackCommand(const QStringList &arguments);
+
+// Reads every argument after the program as a hack option.
+HackCommand parseHackOptions(const QStringList &arguments);
+
+// An X window id in decimal or, after "0x", in hexadecimal.
+std::optional<quint64> parseWindowId(const QString &text);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ends the event loop with status 0 on SIGTERM or SIGINT. The handler only
+// writes a byte to a socket pair; the loop reads it and quits. Once the
+// object is gone the two signals are ignored.
+class QuitOnSignal : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QuitOnSignal(QObject *parent = nullptr);
+    ~QuitOnSignal() override;
+
+private:
+    static void handle(int signal);
+    void quit();
+
+    QSocketNotifier *m_notifier = nullptr;
+};

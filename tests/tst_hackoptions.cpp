@@ -1,0 +1,139 @@
+// The command line as a screen saver daemon on X11 writes it, and the
+// Windows mode arguments that must still reach the mode rule.
+
+#include "app/HackOptions.h"
+#include "app/RunMode.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(HackOptions::Target)
+Q_DECLARE_METATYPE(RunMode)
+
+class TestHackOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsOptions_data();
+    void readsOptions();
+    void rejectsInOneLine_data();
+    void rejectsInOneLine();
+    void leavesModeArgumentsAlone_data();
+    void leavesModeArgumentsAlone();
+};
+
+namespace {
+
+const QString program = QStringLiteral("corvane");
+using Target = HackOptions::Target;
+
+} // namespace
+
+void TestHackOptions::readsOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<quint64>("windowId");
+    QTest::addColumn<int>("texture"); // -1: the settings file decides
+    QTest::addColumn<bool>("fps");
+
+    QTest::newRow("--root") << QStringList{"--root"} << Target::Root << quint64(0) << -1 << false;
+    QTest::newRow("-root") << QStringList{"-root"} << Target::Root << quint64(0) << -1 << false;
+    QTest::newRow("--window-id decimal") << QStringList{"--window-id", "62914565"} << Target::WindowId
+                                         << quint64(62914565) << -1 << false;
+    QTest::newRow("-window-id hex") << QStringList{"-window-id", "0x3c00005"} << Target::WindowId
+                                    << quint64(0x3c00005) << -1 << false;
+    QTest::newRow("upper-case hex") << QStringList{"--window-id", "0X3C00005"} << Target::WindowId
+                                    << quint64(0x3c00005) << -1 << false;
+    QTest::newRow("--window") << QStringList{"--window"} << Target::OwnWindow << quint64(0) << -1 << false;
+    QTest::newRow("no target: own window") << QStringList{"--fps"} << Target::OwnWindow << quint64(0) << -1 << true;
+    QTest::newRow("texture 0") << QStringList{"--root", "--texture", "0"} << Target::Root << quint64(0) << 0 << false;
+    QTest::newRow("texture 5 first") << QStringList{"--texture", "5", "--root"} << Target::Root << quint64(0) << 5
+                                     << false;
+    QTest::newRow("-texture -fps") << QStringList{"-texture", "3", "-fps", "-root"} << Target::Root << quint64(0)
+                                   << 3 << true;
+    QTest::newRow("last target wins") << QStringList{"--window-id", "7", "--root"} << Target::Root << quint64(7)
+                                      << -1 << false;
+    QTest::newRow("last texture wins") << QStringList{"--texture", "1", "--texture", "2"} << Target::OwnWindow
+                                       << quint64(0) << 2 << false;
+}
+
+void TestHackOptions::readsOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Target, target);
+    QFETCH(quint64, windowId);
+    QFETCH(int, texture);
+    QFETCH(bool, fps);
+
+    arguments.prepend(program);
+    QVERIFY(isHackCommand(arguments));
+    const HackCommand command = parseHackOptions(arguments);
+    QCOMPARE(command.error, QString());
+    QCOMPARE(command.options.target, target);
+    QCOMPARE(command.options.windowId, windowId);
+    QCOMPARE(command.options.texture.value_or(-1), texture);
+    QCOMPARE(command.options.showFrameRate, fps);
+}
+
+void TestHackOptions::rejectsInOneLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("names"); // what the message must show
+
+    QTest::newRow("texture 6") << QStringList{"--root", "--texture", "6"} << "\"6\"";
+    QTest::newRow("texture -1") << QStringList{"--texture", "-1", "--root"} << "\"-1\"";
+    QTest::newRow("texture text") << QStringList{"--texture", "snow"} << "\"snow\"";
+    QTest::newRow("texture missing") << QStringList{"--root", "--texture"} << "--texture";
+    QTest::newRow("window id missing") << QStringList{"--window-id"} << "--window-id";
+    QTest::newRow("window id text") << QStringList{"--window-id", "12ab"} << "\"12ab\"";
+    QTest::newRow("bare 0x") << QStringList{"--window-id", "0x"} << "\"0x\"";
+    QTest::newRow("signed window id") << QStringList{"-window-id", "+5"} << "\"+5\"";
+    QTest::newRow("window id beyond 64 bits") << QStringList{"--window-id", "18446744073709551616"}
+                                              << "\"18446744073709551616\"";
+    QTest::newRow("unknown double dash") << QStringList{"--frobnicate"} << "\"--frobnicate\"";
+    QTest::newRow("unknown after --root") << QStringList{"--root", "--delay", "10"} << "\"--delay\"";
+    QTest::newRow("mode argument after --root") << QStringList{"--root", "/s"} << "\"/s\"";
+    QTest::newRow("single dash after --root") << QStringList{"--root", "-s"} << "\"-s\"";
+}
+
+void TestHackOptions::rejectsInOneLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, names);
+
+    arguments.prepend(program);
+    QVERIFY(isHackCommand(arguments));
+    const QString error = parseHackOptions(arguments).error;
+    QVERIFY2(error.contains(names), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1Char('\n')), qPrintable(error));
+}
+
+void TestHackOptions::leavesModeArgumentsAlone_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<RunMode>("mode");
+
+    QTest::newRow("no argument") << QStringList{} << RunMode::Configuration;
+    QTest::newRow("/s") << QStringList{"/s"} << RunMode::Saver;
+    QTest::newRow("-s") << QStringList{"-s"} << RunMode::Saver;
+    QTest::newRow("/p handle") << QStringList{"/p", "123"} << RunMode::Preview;
+    QTest::newRow("-c") << QStringList{"-c"} << RunMode::Configuration;
+    QTest::newRow("/c:1234") << QStringList{"/c:1234"} << RunMode::Configuration;
+    QTest::newRow("hack options after the mode") << QStringList{"/s", "--root"} << RunMode::Saver;
+    QTest::newRow("single dash, not an option") << QStringList{"-rooted"} << RunMode::Configuration;
+    QTest::newRow("no dash") << QStringList{"root"} << RunMode::Configuration;
+}
+
+void TestHackOptions::leavesModeArgumentsAlone()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(RunMode, mode);
+
+    arguments.prepend(program);
+    QVERIFY(!isHackCommand(arguments));
+    QCOMPARE(selectRunMode(arguments), mode);
+}
+
+QTEST_APPLESS_MAIN(TestHackOptions)
+#include "tst_hackoptions.moc"
