@@ -14,6 +14,8 @@
 #include <QSurfaceFormat>
 #include <QTextCodec>
 
+#include <cstdio>
+
 namespace {
 
 const QString textureKey = QStringLiteral("Texture");
@@ -48,6 +50,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     , m_iniPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")))
     , m_logPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")))
     , m_textureIndex(0)
+    , m_printFrameStats(qEnvironmentVariableIntValue("CORVANE_FRAME_STATS") != 0)
 {
     m_timer.start();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -58,12 +61,21 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
 
     m_geometry.reset(new QvGeometryRectangle(this));
     readSettings();
+
+    // Pinned from outside for measurements: a scale in (0, 1].
+    bool pinned = false;
+    const double scale = qEnvironmentVariable("CORVANE_RENDER_SCALE").toDouble(&pinned);
+    if (pinned && scale > 0.0 && scale <= 1.0)
+        m_renderScale.pin(scale);
+    connect(this, &QOpenGLWidget::frameSwapped, this, &QtRiver::countFrame);
 }
 
 QtRiver::~QtRiver()
 {
     // Free the GL objects in their own context rather than leaking them with a warning.
     makeCurrent();
+    m_frameTimer.release();
+    m_scaledTarget.release();
     m_texture.reset();
     m_program.reset();
     m_geometry.reset();
@@ -88,6 +100,16 @@ int QtRiver::texture() const
 void QtRiver::setFixedTime(float time)
 {
     m_fixedTime = time;
+}
+
+double QtRiver::renderScale() const
+{
+    return m_renderScale.scale();
+}
+
+void QtRiver::pinRenderScale(double scale)
+{
+    m_renderScale.pin(scale);
 }
 
 void QtRiver::readSettings()
@@ -134,6 +156,8 @@ void QtRiver::initializeGL()
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
 
     m_geometry->initialize();
+    m_frameTimer.initialize();
+    m_scaledTarget.initialize();
     loadTexture();
     setupProjection();
     loadShaders();
@@ -205,23 +229,68 @@ void QtRiver::resizeGL(int, int)
 
 void QtRiver::paintGL()
 {
+    const QSize pixels = pixelSize();
+    const double scale = m_renderScale.scale();
+    m_frameTimer.begin(scale);
+    if (scale < 1.0)
+        drawScaled(pixels, scale);
+    else
+        drawScene(pixels);
+    m_frameTimer.end();
+
+    QvFrameTimer::Cost cost;
+    while (m_frameTimer.take(cost))
+        m_renderScale.frame(cost.tag, cost.milliseconds);
+}
+
+// Drawn smaller, then spread over the view. Both passes write opaque pixels
+// over the whole target: no blending, and no edge smoothing, which a buffer
+// without samples would apply to the quad's diagonal.
+void QtRiver::drawScaled(const QSize &pixels, double scale)
+{
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_SMOOTH);
+    const QSize reduced = (QSizeF(pixels) * scale).toSize().expandedTo(QSize(1, 1));
+    m_scaledTarget.bind(reduced);
+    glViewport(0, 0, reduced.width(), reduced.height());
+    drawScene(reduced);
+    m_scaledTarget.drawTo(defaultFramebufferObject(), pixels, *m_geometry);
+    if (m_program->isLinked())
+        m_program->bind();
+    glEnable(GL_BLEND);
+    glEnable(GL_POLYGON_SMOOTH);
+}
+
+// The shader is told the size of the frame it draws, so that framing and strips
+// hold at any scale. The projection and the quad stay in the view's device
+// pixels: the quad covers whichever viewport is set.
+void QtRiver::drawScene(const QSize &frame)
+{
     if (m_texture->isCreated())
         m_texture->bind();
     else
         glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
 
-    const QSize pixels = pixelSize();
     if (m_program->isLinked()) {
-        m_program->setUniformValue("iHeight", static_cast<GLfloat>(pixels.height()));
+        m_program->setUniformValue("iHeight", static_cast<GLfloat>(frame.height()));
         m_program->setUniformValue("iTime", sceneTime());
-        m_program->setUniformValue("iWidth", static_cast<GLfloat>(pixels.width()));
+        m_program->setUniformValue("iWidth", static_cast<GLfloat>(frame.width()));
         m_program->setUniformValue("iScreen", m_screen);
         m_program->setUniformValue("iScreenCount", m_screenCount);
     }
 
+    const QSize pixels = pixelSize();
     glPushMatrix();
     glScaled(pixels.width(), pixels.height(), 1.0);
     glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     glPopMatrix();
+}
+
+void QtRiver::countFrame()
+{
+    m_frameRate.frame(m_timer.elapsed());
+    if (m_printFrameStats && m_frameRate.takeNewSecond())
+        std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f\n", m_screen, m_frameRate.perSecond(),
+                     m_renderScale.scale());
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "view/FrameRate.h"
+#include "view/QvFrameTimer.h"
+#include "view/QvScaledTarget.h"
+#include "view/RenderScale.h"
+
 #include <QElapsedTimer>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -28,6 +33,11 @@ public:
     // Stops the scene clock at a given scene time, for stills and tests.
     void setFixedTime(float time);
 
+    // The scene is drawn at this scale of the view's device size and spread
+    // over the view; it follows the renderer's speed unless pinned.
+    double renderScale() const;
+    void pinRenderScale(double scale);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -44,6 +54,9 @@ private:
     void setupProjection();
     QSize pixelSize() const;
     float sceneTime() const;
+    void drawScaled(const QSize &pixels, double scale);
+    void drawScene(const QSize &frame);
+    void countFrame();
 
     int m_screen;
     int m_screenCount;
@@ -55,4 +68,9 @@ private:
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QOpenGLTexture> m_texture;
     std::optional<float> m_fixedTime;
+    RenderScale m_renderScale;
+    QvFrameTimer m_frameTimer;
+    QvScaledTarget m_scaledTarget;
+    FrameRate m_frameRate;
+    bool m_printFrameStats;
 };
