@@ -244,12 +244,13 @@ void QtRiver::paintGL()
 }
 
 // Drawn smaller, then spread over the view. Both passes write opaque pixels
-// over the whole target: no blending, and no edge smoothing, which a buffer
-// without samples would apply to the quad's diagonal.
+// over the whole target: no blending, no edge smoothing (which a buffer without
+// samples would apply to the quad's diagonal) and no per-sample coverage.
 void QtRiver::drawScaled(const QSize &pixels, double scale)
 {
     glDisable(GL_BLEND);
     glDisable(GL_POLYGON_SMOOTH);
+    glDisable(GL_MULTISAMPLE);
     const QSize reduced = (QSizeF(pixels) * scale).toSize().expandedTo(QSize(1, 1));
     m_scaledTarget.bind(reduced);
     glViewport(0, 0, reduced.width(), reduced.height());
@@ -259,6 +260,7 @@ void QtRiver::drawScaled(const QSize &pixels, double scale)
         m_program->bind();
     glEnable(GL_BLEND);
     glEnable(GL_POLYGON_SMOOTH);
+    glEnable(GL_MULTISAMPLE);
 }
 
 // The shader is told the size of the frame it draws, so that framing and strips
