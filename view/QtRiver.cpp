@@ -256,6 +256,8 @@ void QtRiver::drawScaled(const QSize &pixels, double scale)
     glViewport(0, 0, reduced.width(), reduced.height());
     drawScene(reduced);
     m_scaledTarget.drawTo(defaultFramebufferObject(), pixels, *m_geometry);
+    // The scene's texture and program stay bound between frames, as at scale 1.
+    bindSceneTexture();
     if (m_program->isLinked())
         m_program->bind();
     glEnable(GL_BLEND);
@@ -268,11 +270,7 @@ void QtRiver::drawScaled(const QSize &pixels, double scale)
 // pixels: the quad covers whichever viewport is set.
 void QtRiver::drawScene(const QSize &frame)
 {
-    if (m_texture->isCreated())
-        m_texture->bind();
-    else
-        glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
-
+    bindSceneTexture();
     if (m_program->isLinked()) {
         m_program->setUniformValue("iHeight", static_cast<GLfloat>(frame.height()));
         m_program->setUniformValue("iTime", sceneTime());
@@ -287,6 +285,14 @@ void QtRiver::drawScene(const QSize &frame)
     glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     glPopMatrix();
+}
+
+void QtRiver::bindSceneTexture()
+{
+    if (m_texture->isCreated())
+        m_texture->bind();
+    else
+        glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
 }
 
 void QtRiver::countFrame()

@@ -56,6 +56,7 @@ private:
     float sceneTime() const;
     void drawScaled(const QSize &pixels, double scale);
     void drawScene(const QSize &frame);
+    void bindSceneTexture();
     void countFrame();
 
     int m_screen;

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Frames timed both ways before choosing; the first one, which may build
-// shaders on the CPU, is not counted.
+// Frames timed both ways before choosing.
 const int framesToCompare = 5;
 // Queries that see less than this share of the wall time miss work.
 const double leastShareSeen = 0.5;
@@ -28,6 +27,7 @@ void QvFrameTimer::initialize()
     m_queriedSum = 0.0;
     m_wallSum = 0.0;
     m_hasFinished = false;
+    m_firstFrame = true;
     for (Slot &slot : m_slots) {
         // Created in any case: a query that never was cannot be deleted safely.
         slot.query.reset(new QOpenGLTimerQuery);
@@ -46,7 +46,6 @@ void QvFrameTimer::release()
         slot.pending = false;
     }
     m_mode = Mode::Finish;
-    m_hasFinished = false;
 }
 
 void QvFrameTimer::begin(double tag)
@@ -76,16 +75,19 @@ void QvFrameTimer::end()
         m_slots[m_next].query->end();
     QOpenGLContext::currentContext()->functions()->glFinish();
     m_finished.milliseconds = m_wall.nsecsElapsed() / 1e6;
-    m_hasFinished = true;
+    // The first frame also builds shaders on the CPU: not a frame's cost.
+    const bool first = std::exchange(m_firstFrame, false);
+    m_hasFinished = !first;
     if (m_mode != Mode::Comparing)
         return;
 
     const double queried = m_slots[m_next].query->waitForResult() / 1e6; // done: the frame has finished
-    if (m_compared++ == 0)
+    if (first)
         return;
+    ++m_compared;
     m_queriedSum += queried;
     m_wallSum += m_finished.milliseconds;
-    if (m_compared <= framesToCompare)
+    if (m_compared < framesToCompare)
         return;
     if (m_queriedSum >= leastShareSeen * m_wallSum)
         m_mode = Mode::Queries;

@@ -49,6 +49,7 @@ private:
     QElapsedTimer m_wall;
     Cost m_finished;
     bool m_hasFinished = false;
+    bool m_firstFrame = true;
     int m_compared = 0;
     double m_queriedSum = 0.0;
     double m_wallSum = 0.0;
