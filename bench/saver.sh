@@ -48,20 +48,25 @@ run() {
     pid=""
     xvfb=""
 
-    # One line a second: "Corvane: screen 0: 17 fps, scale 0.210".
-    sed -n "${first_line},${last_line}p" "$work/stats" | grep ' fps, scale ' | awk \
+    # One line a second, on the view's clock:
+    # "Corvane: screen 0: 17 fps, scale 0.210 (frame 412 at 24.018 s)".
+    sed -n "${first_line},${last_line}p" "$work/stats" | tr -d '()' | awk \
         -v size="$size" -v pin="${pin:-adaptive}" -v span=$((seconds - settle)) \
-        -v cpu=$(((ticks1 - ticks0) * 100 / $(getconf CLK_TCK) / (seconds - settle))) \
-        '{ frames += $4; scale = $7 }
-         END { printf "| %s | %s | %.1f | %s | %d %% |\n", size, pin, frames / span, scale, cpu }'
+        -v cpu_ms=$(((ticks1 - ticks0) * 1000 / $(getconf CLK_TCK))) \
+        '/ fps, scale / { if (n++ == 0) { frame0 = $9; time0 = $11 } frame = $9; time = $11; scale = $7 }
+         END {
+             rate = time > time0 ? (frame - frame0) / (time - time0) : 0
+             printf "| %s | %s | %.1f | %s | %d %% | %s |\n", size, pin, rate, n ? scale : "-",
+                    cpu_ms / span / 10, (rate > 0 ? sprintf("%.0f", cpu_ms / (rate * span)) : "-")
+         }'
 }
 
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores"
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Each run ${seconds} s; frames and CPU counted over the last $((seconds - settle)) s."
 echo
-echo "| Size | Scale | Frames per second | Scale drawn at | CPU (one core = 100 %) |"
-echo "|---|---|---|---|---|"
+echo "| Size | Scale | Frames per second | Scale drawn at | CPU (one core = 100 %) | CPU ms per frame |"
+echo "|---|---|---|---|---|---|"
 for size in 1920x1080 1280x720; do
     run "$size" ""
     run "$size" 1

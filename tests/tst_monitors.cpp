@@ -121,7 +121,7 @@ void TestMonitors::stripsFollowMonitorPositions()
                               stats.contains("screen 0: ") && stats.contains("screen 1: ")), 20000);
     for (const QByteArray &line : stats.split('\n'))
         if (line.contains(" fps, "))
-            QVERIFY2(line.endsWith(drawnAt), line.constData());
+            QVERIFY2(line.contains(drawnAt + " ("), line.constData());
 
     saver.kill();
     saver.waitForFinished();

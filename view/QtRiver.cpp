@@ -50,6 +50,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     , m_iniPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")))
     , m_logPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")))
     , m_textureIndex(0)
+    , m_framesShown(0)
     , m_printFrameStats(qEnvironmentVariableIntValue("CORVANE_FRAME_STATS") != 0)
 {
     m_timer.start();
@@ -297,8 +298,10 @@ void QtRiver::bindSceneTexture()
 
 void QtRiver::countFrame()
 {
-    m_frameRate.frame(m_timer.elapsed());
+    const qint64 now = m_timer.elapsed();
+    m_frameRate.frame(now);
+    ++m_framesShown;
     if (m_printFrameStats && m_frameRate.takeNewSecond())
-        std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f\n", m_screen, m_frameRate.perSecond(),
-                     m_renderScale.scale());
+        std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f (frame %lld at %.3f s)\n", m_screen,
+                     m_frameRate.perSecond(), m_renderScale.scale(), m_framesShown, now / 1000.0);
 }

@@ -73,5 +73,6 @@ private:
     QvFrameTimer m_frameTimer;
     QvScaledTarget m_scaledTarget;
     FrameRate m_frameRate;
+    long long m_framesShown;
     bool m_printFrameStats;
 };
