@@ -9,8 +9,8 @@ class RenderScale
 public:
     // The views ask for a frame every tick.
     static constexpr double tickMilliseconds = 25.0;
-    // A frame may cost a little more than a tick: the timer is coarse, and a
-    // frame that overruns by a few milliseconds still comes every other tick.
+    // A fifth of slack over the tick: a frame a little late costs less than
+    // the sharpness lost by a step down.
     static constexpr double budgetMilliseconds = tickMilliseconds * 1.2;
     // Steps up only when the next step's predicted cost leaves this much room.
     static constexpr double roomToStepUp = 0.75;
