@@ -5,13 +5,15 @@
 #include <unistd.h>
 
 // Two monitors side by side on one desktop, the primary on the right: the
-// toolkit lists it first, yet the strips must still run left to right.
+// toolkit lists it first, yet the strips must still run left to right, and
+// join without a step whatever scale the scene is drawn at.
 class TestMonitors : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void stripsFollowMonitorPositions_data();
     void stripsFollowMonitorPositions();
 
 private:
@@ -46,14 +48,31 @@ void TestMonitors::initTestCase()
     QVERIFY2(monitors.contains("+*DUMMY0 320/") && monitors.contains("+320+0"), monitors.constData());
 }
 
+void TestMonitors::stripsFollowMonitorPositions_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<int>("texel"); // device columns per drawn column
+
+    // The picture costs nothing, so unpinned it is drawn at scale 1.
+    QTest::newRow("scale 1") << QString() << 1;
+    QTest::newRow("drawn at a quarter") << QStringLiteral("0.25") << 4;
+}
+
 void TestMonitors::stripsFollowMonitorPositions()
 {
+    QFETCH(QString, scale);
+    QFETCH(int, texel);
+
     QTemporaryDir install;
     const QString program = install.filePath(QStringLiteral("Corvane.scr"));
     QVERIFY(QFile::copy(QStringLiteral(CORVANE_PICTURE_EXECUTABLE), program));
 
     QProcess saver;
-    saver.setProcessEnvironment(m_server.environment());
+    QProcessEnvironment environment = m_server.environment();
+    if (!scale.isEmpty())
+        environment.insert(QStringLiteral("CORVANE_RENDER_SCALE"), scale);
+    environment.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
+    saver.setProcessEnvironment(environment);
     saver.start(program, {QStringLiteral("/s")});
     QVERIFY(saver.waitForStarted());
 
@@ -70,21 +89,21 @@ void TestMonitors::stripsFollowMonitorPositions()
                              20000);
     QCOMPARE(shot.size(), QSize(640, 240));
 
-    // Across the seam the columns match as closely as neighbouring columns
-    // inside one window.
-    auto columnDifference = [&shot](int x) {
+    // Across the seam the columns match as closely as columns one drawn
+    // column apart inside one window.
+    auto columnDifference = [&shot](int x, int distance) {
         int sum = 0;
         for (int y = 0; y < shot.height(); ++y) {
             const QRgb a = shot.pixel(x, y);
-            const QRgb b = shot.pixel(x + 1, y);
+            const QRgb b = shot.pixel(x + distance, y);
             sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
         }
         return sum;
     };
     int inside = 0;
     for (int x : {100, 200, 300, 340, 440, 540})
-        inside = qMax(inside, columnDifference(x));
-    const int seam = columnDifference(319);
+        inside = qMax(inside, columnDifference(x, texel));
+    const int seam = columnDifference(319, 1);
     QVERIFY2(seam <= inside + shot.height(), qPrintable(QStringLiteral("seam %1, inside %2").arg(seam).arg(inside)));
 
     // The vignette is centred on the seam: the outer edges are darkest.
@@ -94,6 +113,15 @@ void TestMonitors::stripsFollowMonitorPositions()
     QVERIFY(brightness(160) < brightness(319));
     QVERIFY(brightness(480) < brightness(320));
     QVERIFY(qAbs(brightness(319) - brightness(320)) <= 2);
+
+    // Both windows say which scale they draw at.
+    QByteArray stats;
+    const QByteArray drawnAt = "scale " + QByteArray::number(scale.isEmpty() ? 1.0 : scale.toDouble(), 'f', 3);
+    QTRY_VERIFY_WITH_TIMEOUT((stats += saver.readAllStandardError(),
+                              stats.contains("screen 0: ") && stats.contains("screen 1: ")), 20000);
+    for (const QByteArray &line : stats.split('\n'))
+        if (line.contains(" fps, "))
+            QVERIFY2(line.contains(drawnAt + " ("), line.constData());
 
     saver.kill();
     saver.waitForFinished();

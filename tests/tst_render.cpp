@@ -47,6 +47,7 @@ struct Frame
     int texture = 0;
     int screen = 0;
     int screenCount = 1;
+    QString scale; // empty: the default
 };
 
 // Pixels showing exactly the fogged sky that the camera sees in their
@@ -116,6 +117,7 @@ private slots:
     void lateFramesSound();
     void smoothAtLateTimes();
     void restartFadesThroughBlack();
+    void drawnSmaller();
     void badArguments_data();
     void badArguments();
     void frameTiming();
@@ -130,10 +132,13 @@ private:
 QImage TestRender::render(const Frame &frame)
 {
     const QString path = m_dir.filePath(QStringLiteral("frame%1.png").arg(++m_count));
-    const Run run = runRenderer({"--time", QString::number(frame.time, 'g', 17), "--size",
-                                 QStringLiteral("%1x%2").arg(frame.size.width()).arg(frame.size.height()),
-                                 "--texture", QString::number(frame.texture), "--screen", QString::number(frame.screen),
-                                 "--count", QString::number(frame.screenCount), "--out", path});
+    QStringList arguments{"--time", QString::number(frame.time, 'g', 17), "--size",
+                          QStringLiteral("%1x%2").arg(frame.size.width()).arg(frame.size.height()),
+                          "--texture", QString::number(frame.texture), "--screen", QString::number(frame.screen),
+                          "--count", QString::number(frame.screenCount), "--out", path};
+    if (!frame.scale.isEmpty())
+        arguments << "--scale" << frame.scale;
+    const Run run = runRenderer(arguments);
     if (run.exitCode != 0)
         qWarning("corvane-render failed (%d): %s", run.exitCode, run.err.constData());
     return QImage(path);
@@ -348,6 +353,29 @@ void TestRender::restartFadesThroughBlack()
     QCOMPARE(after, render(frame));
 }
 
+// --scale draws the scene smaller and spreads it over the picture asked for:
+// softer, but framed as the full picture; --scale 1 is the default picture.
+void TestRender::drawnSmaller()
+{
+    Frame frame;
+    frame.time = 11.4f;
+    const QImage full = render(frame);
+    frame.scale = QStringLiteral("1");
+    QCOMPARE(render(frame), full);
+
+    for (const QString scale : {QStringLiteral("0.5"), QStringLiteral("0.25")}) {
+        frame.scale = scale;
+        const QImage image = render(frame);
+        QCOMPARE(image.size(), frame.size);
+        QVERIFY2(meanDifference(full, image) > 0.5, qPrintable(scale));
+        // The sky is in the thin band at the top where the camera puts it.
+        const QVector<QVector<bool>> sky = skyPixels(image, frame);
+        QVERIFY2(skyShare(sky.first()) >= 0.5, qPrintable(scale));
+        for (int row = 18; row < image.height(); ++row)
+            QVERIFY2(sky[row].count(true) <= 1, qPrintable(QStringLiteral("%1: sky in row %2").arg(scale).arg(row)));
+    }
+}
+
 void TestRender::badArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -372,6 +400,9 @@ void TestRender::badArguments_data()
     QTest::newRow("screen 1 of default 1") << good + QStringList{"--screen", "1"};
     QTest::newRow("count 0") << good + QStringList{"--screen", "0", "--count", "0"};
     QTest::newRow("frames 0") << good + QStringList{"--frames", "0"};
+    QTest::newRow("scale 0") << good + QStringList{"--scale", "0"};
+    QTest::newRow("scale above 1") << good + QStringList{"--scale", "1.5"};
+    QTest::newRow("scale not a number") << good + QStringList{"--scale", "half"};
     QTest::newRow("unknown option") << good + QStringList{"--quality", "high"};
     QTest::newRow("stray argument") << good + QStringList{"extra"};
     QTest::newRow("out in a missing folder") << good + QStringList{"--out", "missing/folder/out.png"};

@@ -278,6 +278,9 @@ private slots:
     void sizeHints();
     void devicePixels_data();
     void devicePixels();
+    void trivialShaderKeepsFullScale();
+    void scaledFrame_data();
+    void scaledFrame();
 
     void geometryBuffers();
     void geometryDraw();
@@ -474,6 +477,78 @@ void TestView::devicePixels()
     QCOMPARE(report.value(QStringLiteral("frame")), QStringLiteral("200x120"));
     QCOMPARE(report.value(QStringLiteral("inputs")), QStringLiteral("200x120"));
     QCOMPARE(report.value(QStringLiteral("wrong")), QStringLiteral("0"));
+}
+
+// A shader that costs nothing never leaves scale 1: the live frames are
+// drawn straight into the view, exactly as before.
+void TestView::trivialShaderKeepsFullScale()
+{
+    QtRiver view(0, 1);
+    view.resize(320, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 30, 20000);
+    QCOMPARE(view.renderScale(), 1.0);
+
+    const QImage frame = renderFrame(view);
+    QCOMPARE(frame.size(), QSize(320, 200) * view.devicePixelRatioF());
+    const Inputs inputs = readInputs(frame);
+    QCOMPARE(inputs.width, quint32(frame.width()));
+    QCOMPARE(inputs.height, quint32(frame.height()));
+    QCOMPARE(inputs.firstWrong, QPoint(-1, -1));
+
+    QtRiver pinned(0, 1);
+    pinned.pinRenderScale(1.0);
+    pinned.setFixedTime(1.0f);
+    view.setFixedTime(1.0f);
+    pinned.resize(320, 200);
+    pinned.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pinned));
+    QCOMPARE(renderFrame(view), renderFrame(pinned));
+}
+
+void TestView::scaledFrame_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("drawn");
+
+    QTest::newRow("half") << 0.5 << QSize(320, 200) << QSize(160, 100);
+    QTest::newRow("0.3 of an odd size, rounded") << 0.3 << QSize(333, 201) << QSize(100, 60);
+}
+
+// Drawn smaller, the scene is told the size it is drawn at, and the spread
+// frame covers the whole view.
+void TestView::scaledFrame()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, size);
+    QFETCH(QSize, drawn);
+
+    QtRiver view(1, 2);
+    view.pinRenderScale(scale);
+    view.resize(size);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    if (view.devicePixelRatioF() != 1.0)
+        QSKIP("the expected sizes are for a screen without scaling");
+
+    const QImage frame = renderFrame(view);
+    QCOMPARE(frame.size(), size);
+    // Bands of 32 drawn columns; read each in its middle, clear of the filtering at its edges.
+    auto band = [&](int index) {
+        const int x = qRound((index * 32 + 16) / (double(drawn.width()) / size.width()));
+        return decode(frame.pixel(x, size.height() / 2));
+    };
+    QCOMPARE(band(0), quint32(drawn.width()));
+    QCOMPARE(band(1), quint32(drawn.height()));
+    QCOMPARE(band(2), 1u);
+    int unwritten = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            unwritten += (frame.pixel(x, y) | 0xff000000) == background;
+    QCOMPARE(unwritten, 0);
 }
 
 void TestView::geometryBuffers()

@@ -16,6 +16,8 @@
 #include <QSurfaceFormat>
 #include <QTextCodec>
 
+#include <cstdio>
+
 namespace {
 
 const QString textureKey = QStringLiteral("Texture");
@@ -50,6 +52,9 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     , m_iniPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")))
     , m_logPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")))
     , m_textureIndex(0)
+    , m_framesShown(0)
+    , m_printFrameStats(qEnvironmentVariableIntValue("CORVANE_FRAME_STATS") != 0)
+    , m_showFrameRate(false)
 {
     m_timer.start();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -60,12 +65,21 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
 
     m_geometry.reset(new QvGeometryRectangle(this));
     readSettings();
+
+    // Pinned from outside for measurements: a scale in (0, 1].
+    bool pinned = false;
+    const double scale = qEnvironmentVariable("CORVANE_RENDER_SCALE").toDouble(&pinned);
+    if (pinned && scale > 0.0 && scale <= 1.0)
+        m_renderScale.pin(scale);
+    connect(this, &QOpenGLWidget::frameSwapped, this, &QtRiver::countFrame);
 }
 
 QtRiver::~QtRiver()
 {
     // Free the GL objects in their own context rather than leaking them with a warning.
     makeCurrent();
+    m_frameTimer.release();
+    m_scaledTarget.release();
     m_texture.reset();
     m_program.reset();
     m_geometry.reset();
@@ -94,8 +108,17 @@ void QtRiver::setFixedTime(double sceneTime)
 
 void QtRiver::setShowFrameRate(bool show)
 {
-    if (show != m_frameRate.has_value())
-        m_frameRate = show ? std::optional<FrameRate>(FrameRate()) : std::nullopt;
+    m_showFrameRate = show;
+}
+
+double QtRiver::renderScale() const
+{
+    return m_renderScale.scale();
+}
+
+void QtRiver::pinRenderScale(double scale)
+{
+    m_renderScale.pin(scale);
 }
 
 void QtRiver::readSettings()
@@ -142,6 +165,8 @@ void QtRiver::initializeGL()
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
 
     m_geometry->initialize();
+    m_frameTimer.initialize();
+    m_scaledTarget.initialize();
     loadTexture();
     setupProjection();
     loadShaders();
@@ -211,31 +236,66 @@ void QtRiver::resizeGL(int, int)
 
 void QtRiver::paintGL()
 {
-    if (m_texture->isCreated())
-        m_texture->bind();
-    else
-        glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
-
     const QSize pixels = pixelSize();
     const SceneMoment moment = sceneMoment();
+    const double scale = m_renderScale.scale();
+    m_frameTimer.begin(scale);
+    if (scale < 1.0)
+        drawScaled(pixels, scale, moment.time);
+    else
+        drawScene(pixels, moment.time);
+    m_frameTimer.end();
+
+    QvFrameTimer::Cost cost;
+    while (m_frameTimer.take(cost))
+        m_renderScale.frame(cost.tag, cost.milliseconds);
+
+    if (moment.brightness < 1.0f)
+        fadeTowardsBlack(moment.brightness);
+    if (m_showFrameRate)
+        drawFrameRate();
+}
+
+// Drawn smaller, then spread over the view. Both passes write opaque pixels
+// over the whole target: no blending, no edge smoothing (which a buffer without
+// samples would apply to the quad's diagonal) and no per-sample coverage.
+void QtRiver::drawScaled(const QSize &pixels, double scale, float time)
+{
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_SMOOTH);
+    glDisable(GL_MULTISAMPLE);
+    const QSize reduced = (QSizeF(pixels) * scale).toSize().expandedTo(QSize(1, 1));
+    m_scaledTarget.bind(reduced);
+    glViewport(0, 0, reduced.width(), reduced.height());
+    drawScene(reduced, time);
+    m_scaledTarget.drawTo(defaultFramebufferObject(), pixels, *m_geometry);
+    // The scene's texture and program stay bound between frames, as at scale 1.
+    bindSceneTexture();
+    if (m_program->isLinked())
+        m_program->bind();
+    glEnable(GL_BLEND);
+    glEnable(GL_POLYGON_SMOOTH);
+    glEnable(GL_MULTISAMPLE);
+}
+
+// The shader is told the size of the frame it draws, so that framing and strips
+// hold at any scale. The projection and the quad stay in the view's device
+// pixels: the quad covers whichever viewport is set.
+void QtRiver::drawScene(const QSize &frame, float time)
+{
+    bindSceneTexture();
     if (m_program->isLinked()) {
-        m_program->setUniformValue("iHeight", static_cast<GLfloat>(pixels.height()));
-        m_program->setUniformValue("iTime", moment.time);
-        m_program->setUniformValue("iWidth", static_cast<GLfloat>(pixels.width()));
+        m_program->setUniformValue("iHeight", static_cast<GLfloat>(frame.height()));
+        m_program->setUniformValue("iTime", time);
+        m_program->setUniformValue("iWidth", static_cast<GLfloat>(frame.width()));
         m_program->setUniformValue("iScreen", m_screen);
         m_program->setUniformValue("iScreenCount", m_screenCount);
     }
-
     glPushMatrix();
     glScaled(pixels.width(), pixels.height(), 1.0);
     glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     glPopMatrix();
-
-    if (moment.brightness < 1.0f)
-        fadeTowardsBlack(moment.brightness);
-    if (m_frameRate)
-        drawFrameRate();
 }
 
 // Multiplies the frame just drawn by the brightness: one rectangle over the
@@ -255,8 +315,7 @@ void QtRiver::fadeTowardsBlack(float brightness)
 
 void QtRiver::drawFrameRate()
 {
-    m_frameRate->frame(m_timer.elapsed());
-    const QString text = QStringLiteral("FPS: %1").arg(m_frameRate->perSecond());
+    const QString text = QStringLiteral("FPS: %1").arg(m_frameRate.perSecond());
     const int margin = qMax(2, height() / 60);
     const QRect area = rect().adjusted(margin, margin, -margin, -margin);
     {
@@ -276,4 +335,22 @@ void QtRiver::drawFrameRate()
     glEnable(GL_MULTISAMPLE);
     if (m_program->isLinked())
         m_program->bind();
+}
+
+void QtRiver::bindSceneTexture()
+{
+    if (m_texture->isCreated())
+        m_texture->bind();
+    else
+        glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
+}
+
+void QtRiver::countFrame()
+{
+    const qint64 now = m_timer.elapsed();
+    m_frameRate.frame(now);
+    ++m_framesShown;
+    if (m_printFrameStats && m_frameRate.takeNewSecond())
+        std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f (frame %lld at %.3f s)\n", m_screen,
+                     m_frameRate.perSecond(), m_renderScale.scale(), m_framesShown, now / 1000.0);
 }

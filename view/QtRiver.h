@@ -1,6 +1,9 @@
 #pragma once
 
 #include "view/FrameRate.h"
+#include "view/QvFrameTimer.h"
+#include "view/QvScaledTarget.h"
+#include "view/RenderScale.h"
 
 #include <QElapsedTimer>
 #include <QOpenGLFunctions>
@@ -36,6 +39,11 @@ public:
     // Draws the frame rate over the picture.
     void setShowFrameRate(bool show);
 
+    // The scene is drawn at this scale of the view's device size and spread
+    // over the view; it follows the renderer's speed unless pinned.
+    double renderScale() const;
+    void pinRenderScale(double scale);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     QSize sizeHint() const override;
@@ -52,8 +60,12 @@ private:
     void setupProjection();
     QSize pixelSize() const;
     SceneMoment sceneMoment() const;
+    void drawScaled(const QSize &pixels, double scale, float time);
+    void drawScene(const QSize &frame, float time);
     void fadeTowardsBlack(float brightness);
     void drawFrameRate();
+    void bindSceneTexture();
+    void countFrame();
 
     int m_screen;
     int m_screenCount;
@@ -65,5 +77,11 @@ private:
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QOpenGLTexture> m_texture;
     std::optional<double> m_fixedElapsed; // milliseconds
-    std::optional<FrameRate> m_frameRate; // only while shown
+    RenderScale m_renderScale;
+    QvFrameTimer m_frameTimer;
+    QvScaledTarget m_scaledTarget;
+    FrameRate m_frameRate;
+    long long m_framesShown;
+    bool m_printFrameStats;
+    bool m_showFrameRate;
 };

@@ -1,5 +1,6 @@
 #include "tools/render/RenderOptions.h"
 
+#include "view/RenderScale.h"
 #include "view/SceneClock.h"
 
 #include <QCommandLineParser>
@@ -38,11 +39,14 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
         QStringLiteral("Index of the strip to draw, from 0 (default 0)."), QStringLiteral("I"), QStringLiteral("0"));
     const QCommandLineOption countOption(QStringLiteral("count"),
         QStringLiteral("Number of strips the picture is cut into (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+        QStringLiteral("Draw the scene at this share of the size and spread it over the picture, "
+                       "as the live views do on a slow renderer (default 1)."), QStringLiteral("S"), QStringLiteral("1"));
     const QCommandLineOption framesOption(QStringLiteral("frames"),
         QStringLiteral("Draw K frames and print the median time per frame."), QStringLiteral("K"));
     const QCommandLineOption outOption(QStringLiteral("out"),
         QStringLiteral("PNG file to write the frame to."), QStringLiteral("FILE"));
-    parser.addOptions({timeOption, sizeOption, textureOption, screenOption, countOption, framesOption, outOption});
+    parser.addOptions({timeOption, sizeOption, textureOption, screenOption, countOption, scaleOption, framesOption, outOption});
 
     if (!parser.parse(arguments))
         return parser.errorText();
@@ -74,6 +78,11 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
         return QStringLiteral("bad count \"%1\": expected at least 1").arg(parser.value(countOption));
     if (!toInt(parser.value(screenOption), options.screen) || options.screen < 0 || options.screen >= options.screenCount)
         return QStringLiteral("bad screen \"%1\": expected 0 to %2").arg(parser.value(screenOption)).arg(options.screenCount - 1);
+
+    options.scale = parser.value(scaleOption).toDouble(&ok);
+    if (!ok || !(options.scale >= RenderScale::smallestPin && options.scale <= 1.0))
+        return QStringLiteral("bad scale \"%1\": expected %2 to 1")
+            .arg(parser.value(scaleOption)).arg(RenderScale::smallestPin);
 
     if (parser.isSet(framesOption) && (!toInt(parser.value(framesOption), options.frames) || options.frames < 1))
         return QStringLiteral("bad frame count \"%1\": expected at least 1").arg(parser.value(framesOption));

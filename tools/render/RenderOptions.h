@@ -12,6 +12,7 @@ struct RenderOptions
     int texture = 0;
     int screen = 0;
     int screenCount = 1;
+    double scale = 1.0; // share of the size the scene is drawn at before it is spread over the picture
     int frames = 0;    // 0: one still, no timing
     QString outPath;   // may be empty only when timing
 };

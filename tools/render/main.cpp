@@ -85,6 +85,7 @@ int main(int argc, char **argv)
     TimedRiver view(options.screen, options.screenCount);
     view.setFixedTime(options.time);
     view.setTexture(options.texture);
+    view.pinRenderScale(options.scale); // never follows the frame times: the same picture on any renderer
     view.resize(options.size);
 
     // Never shown: the widget makes its context and framebuffer object for

@@ -1,0 +1,44 @@
+#pragma once
+
+// The scale, relative to the view's device size, at which the live views draw
+// the scene. Pure: fed the measured cost of each frame, it steps the scale
+// down when frames overrun the budget and back up when there is room, on a
+// ladder of fixed steps so that it settles instead of swinging.
+class RenderScale
+{
+public:
+    // The views ask for a frame every tick.
+    static constexpr double tickMilliseconds = 25.0;
+    // A fifth of slack over the tick: a frame a little late costs less than
+    // the sharpness lost by a step down.
+    static constexpr double budgetMilliseconds = tickMilliseconds * 1.2;
+    // Steps up only when the next step's predicted cost leaves this much room.
+    static constexpr double roomToStepUp = 0.75;
+    // Each step halves the pixel count every two steps: scale 2^(-step/4).
+    static constexpr int floorStep = 12;
+    // The smallest scale it may be pinned to.
+    static constexpr double smallestPin = 1.0 / 64.0;
+
+    static double scaleOfStep(int step);
+    static double floorScale() { return scaleOfStep(floorStep); }
+
+    // Records the cost of one frame drawn at drawnScale. Frames drawn at
+    // another scale than the current one (measured late) are ignored.
+    void frame(double drawnScale, double milliseconds);
+
+    double scale() const;
+
+    // Holds the scale at a fixed value in (0, 1]; frames no longer change it.
+    void pin(double scale);
+    bool isPinned() const { return m_pinned > 0.0; }
+
+private:
+    void stepTo(int step);
+
+    int m_step = 0;
+    double m_pinned = 0.0;
+    double m_previousOverrun = 0.0; // cost of the last frame if it overran, else 0
+    int m_roomyFrames = 0;          // frames in a row with room for the next step up
+    int m_patience = 8;             // roomy frames needed before stepping up
+    bool m_steppedUp = false;       // the current step was reached by stepping up
+};
