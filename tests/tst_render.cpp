@@ -367,7 +367,7 @@ void TestRender::drawnSmaller()
         frame.scale = scale;
         const QImage image = render(frame);
         QCOMPARE(image.size(), frame.size);
-        QVERIFY2(meanDifference(full, image) > 0.5, qPrintable(scale));
+        QVERIFY2(PictureMeasures::meanDifference(full, image) > 0.5, qPrintable(scale));
         // The sky is in the thin band at the top where the camera puts it.
         const QVector<QVector<bool>> sky = skyPixels(image, frame);
         QVERIFY2(skyShare(sky.first()) >= 0.5, qPrintable(scale));

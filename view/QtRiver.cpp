@@ -291,6 +291,8 @@ void QtRiver::drawScene(const QSize &frame, float time)
         m_program->setUniformValue("iScreen", m_screen);
         m_program->setUniformValue("iScreenCount", m_screenCount);
     }
+
+    const QSize pixels = pixelSize();
     glPushMatrix();
     glScaled(pixels.width(), pixels.height(), 1.0);
     glTranslated(0.5, 0.5, 0.0);

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 
-packages=(wine64 xvfb xauth xdotool x11-utils imagemagick util-linux)
+packages=(wine64 xvfb xauth xdotool x11-utils imagemagick util-linux icoutils binutils-mingw-w64-x86-64)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
@@ -157,6 +157,25 @@ host_stop() {
 screen_shot() {
     import -window root "$1" 2>/dev/null
 }
+
+# --- the file itself -----------------------------------------------------------------------------
+
+# DLLs that every 64-bit Windows since Vista has.
+system_dlls=" advapi32 comctl32 comdlg32 dwmapi gdi32 imm32 kernel32 msvcrt netapi32 ole32 oleaut32 opengl32
+             shell32 user32 userenv uxtheme version winmm winspool.drv ws2_32 wtsapi32 "
+for program in Corvane.scr corvane-render.exe; do
+    others=$(x86_64-w64-mingw32-objdump -p "$build/bin/$program" | sed -n 's/^\s*DLL Name: //p' \
+             | tr 'A-Z' 'a-z' | sed 's/\.dll$//' | while read -r dll; do
+                 [[ "$system_dlls" == *" $dll "* ]] || echo "$dll"; done)
+    [ -z "$others" ] && pass "$program imports only system DLLs" || fail "$program imports only system DLLs" "$others"
+done
+x86_64-w64-mingw32-objdump -p "$build/bin/Corvane.scr" | grep -q "Subsystem.*Windows GUI" \
+    && pass "Corvane.scr is a GUI program" || fail "Corvane.scr is a GUI program"
+resources=$(wrestool -l "$build/bin/Corvane.scr")
+[[ "$resources" == *"--name='IDI_ICON1'"*"type=group_icon"* && "$resources" == *"type=version"* ]] \
+    && pass "Corvane.scr carries its icon and version information" \
+    || fail "Corvane.scr carries its icon and version information" "$resources"
+echo "Corvane.scr: $(du -h "$build/bin/Corvane.scr" | cut -f1)"
 
 # --- saver ---------------------------------------------------------------------------------------
 
