@@ -13,7 +13,17 @@ HWND toHwnd(HostWindow::Handle handle)
 
 bool HostWindow::setParent(Handle child, Handle host)
 {
-    return SetParent(toHwnd(child), toHwnd(host)) != nullptr;
+    // SetParent leaves the styles alone: a pop-up given a parent is still drawn
+    // as a top-level window, so it must become a child window first.
+    const HWND window = toHwnd(child);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    SetWindowLongPtrW(window, GWL_STYLE, (style & ~LONG_PTR(WS_POPUP)) | WS_CHILD);
+    if (!SetParent(window, toHwnd(host))) {
+        SetWindowLongPtrW(window, GWL_STYLE, style);
+        return false;
+    }
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    return true;
 }
 
 bool HostWindow::clientSize(Handle host, int &width, int &height)

@@ -161,15 +161,16 @@ screen_shot() {
 # --- the file itself -----------------------------------------------------------------------------
 
 # DLLs that every 64-bit Windows since Vista has.
-system_dlls=" advapi32 comctl32 comdlg32 dwmapi gdi32 imm32 kernel32 msvcrt netapi32 ole32 oleaut32 opengl32
-             shell32 user32 userenv uxtheme version winmm winspool.drv ws2_32 wtsapi32 "
+system_dlls=" advapi32 comctl32 comdlg32 dwmapi gdi32 imm32 kernel32 msvcrt netapi32 ole32 oleaut32 opengl32 "
+system_dlls+="shell32 user32 userenv uxtheme version winmm winspool.drv ws2_32 wtsapi32 "
 for program in Corvane.scr corvane-render.exe; do
     others=$(x86_64-w64-mingw32-objdump -p "$build/bin/$program" | sed -n 's/^\s*DLL Name: //p' \
              | tr 'A-Z' 'a-z' | sed 's/\.dll$//' | while read -r dll; do
                  [[ "$system_dlls" == *" $dll "* ]] || echo "$dll"; done)
     [ -z "$others" ] && pass "$program imports only system DLLs" || fail "$program imports only system DLLs" "$others"
 done
-x86_64-w64-mingw32-objdump -p "$build/bin/Corvane.scr" | grep -q "Subsystem.*Windows GUI" \
+headers=$(x86_64-w64-mingw32-objdump -p "$build/bin/Corvane.scr")
+[[ "$headers" == *"(Windows GUI)"* ]] \
     && pass "Corvane.scr is a GUI program" || fail "Corvane.scr is a GUI program"
 resources=$(wrestool -l "$build/bin/Corvane.scr")
 [[ "$resources" == *"--name='IDI_ICON1'"*"type=group_icon"* && "$resources" == *"type=version"* ]] \
@@ -254,7 +255,6 @@ leave_dialog() { # $1: keys, $2: what it is
     xdotool key --delay 100 $1
     if ended_within 15 && [ "$status" -eq 0 ]; then pass "$2 closes the dialog with status 0"
     else fail "$2 closes the dialog with status 0" "status ${status:-still running}"; stop_program; fi
-    as_user wineserver -w
 }
 
 ini_texture() { sed -n 's/^Texture=//p' "$1" 2>/dev/null | tr -d '\r'; }
