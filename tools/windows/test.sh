@@ -299,17 +299,17 @@ fi
 
 as_user wine "$work/writable/corvane-render.exe" --time 11.4 --size 320x180 --out 'Z:'"$work/writable/wine-frame.png" \
     >/dev/null 2>&1
-"$root/build/bin/corvane-render" --time 11.4 --size 320x180 --out "$work/linux-frame.png" 2>/dev/null
-if [ -f "$work/writable/wine-frame.png" ]; then
+"$root/build/bin/corvane-render" --time 11.4 --size 320x180 --out "$work/linux-frame.png"
+if [ -f "$work/writable/wine-frame.png" ] && [ -f "$work/linux-frame.png" ]; then
     cp "$work/writable/wine-frame.png" "$shots/render-wine.png"
     cp "$work/linux-frame.png" "$shots/render-linux.png"
     # Pixels that differ by more than 3 levels in any channel.
     off=$(compare -metric AE -fuzz 1.2% "$work/writable/wine-frame.png" "$work/linux-frame.png" null: 2>&1)
-    if awk -v n="$off" 'BEGIN { exit !(n + 0 <= 0.01 * 320 * 180) }'; then
+    if [[ "$off" =~ ^[0-9]+$ ]] && [ "$off" -le $((320 * 180 / 100)) ]; then
         pass "corvane-render.exe matches the Linux frame within rounding ($off of 57600 pixels off by more than 3 levels)"
     else fail "corvane-render.exe matches the Linux frame within rounding" "$off pixels differ"; fi
 else
-    fail "corvane-render.exe writes a frame"
+    fail "corvane-render.exe and the Linux corvane-render write a frame"
 fi
 
 # --- a shader that does not compile --------------------------------------------------------------
