@@ -99,9 +99,10 @@ else
 fi
 
 echo "Cross-building Corvane"
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-toolchain.cmake" -DCMAKE_PREFIX_PATH="$qt" \
-    -DBUILD_TESTING=ON >"$build.configure.log" 2>&1 || { tail -n 30 "$build.configure.log"; exit 1; }
+    -DBUILD_TESTING=ON >"$build/configure.log" 2>&1 || { tail -n 30 "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)" --target Corvane corvane-render ${CORVANE_WINDOWS_EXTRA_TARGETS:-}
 x86_64-w64-mingw32-strip "$build/bin/Corvane.scr" "$build/bin/corvane-render.exe"
 echo "Windows programs:"
