@@ -3,12 +3,11 @@
 
 #include "app/HostWindow.h"
 #include "support/XServer.h"
+#include "support/XWindows.h"
 
 #include <QtTest>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <memory>
 #include <set>
@@ -25,11 +24,6 @@ const int hostY = 40;
 // The program waits up to 5 s for a missing host, then quits at its next
 // timer tick; this leaves room for start-up on a busy machine.
 const int giveUpDeadline = 20000;
-
-int ignoreError(Display *, XErrorEvent *)
-{
-    return 0;
-}
 
 } // namespace
 
@@ -49,15 +43,11 @@ private slots:
 private:
     Window createHost(int width, int height);
     void startPreview(QProcess &process, const QStringList &arguments);
-    std::vector<Window> children(Window window);
-    Window shownChild(Window host);
-    QRect geometry(Window window);
-    int colourCount(Window window);
-    unsigned long ownerPid(Window window);
     void destroyHostAndExpectExit(Window host, QProcess &process);
 
     XServer m_server;
-    Display *m_display = nullptr;
+    std::unique_ptr<XWindows> m_windows; // windows as the server sees them
+    Display *m_display = nullptr;        // input to and from the preview
     QTemporaryDir m_dir;
     QString m_program;
 };
@@ -66,10 +56,10 @@ void TestPreview::initTestCase()
 {
     // A server of our own: windows of tests running beside us cannot cover the host.
     QVERIFY(m_server.startXvfb({QStringLiteral("640x480x24")}));
+    m_windows.reset(new XWindows(m_server.display()));
+    QVERIFY(m_windows->isOpen());
     m_display = XOpenDisplay(m_server.display().toLatin1().constData());
     QVERIFY(m_display);
-    // Windows come and go while we look at them; a failed request is an answer.
-    XSetErrorHandler(ignoreError);
 
     // A private copy, so Corvane.ini and Corvane.log beside it are ours alone.
     QVERIFY(m_dir.isValid());
@@ -120,17 +110,16 @@ void TestPreview::fillsHostWithScene()
     QProcess preview;
     startPreview(preview, {QStringLiteral("/p"), QString::number(host)});
 
-    QTRY_VERIFY_WITH_TIMEOUT(shownChild(host) != 0, 15000);
-    const Window child = shownChild(host);
-    QCOMPARE(children(host).size(), size_t(1));
-    QCOMPARE(geometry(child), QRect(0, 0, hostWidth, hostHeight));
-    QTRY_VERIFY_WITH_TIMEOUT(colourCount(child) > 16, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_windows->shownChild(host) != 0, 15000);
+    const Window child = m_windows->shownChild(host);
+    QCOMPARE(m_windows->children(host).size(), size_t(1));
+    QCOMPARE(m_windows->geometry(child), QRect(0, 0, hostWidth, hostHeight));
+    QTRY_VERIFY_WITH_TIMEOUT(colourCount(m_windows->grab(child)) > 16, 15000);
 
     // The size is taken once.
-    XResizeWindow(m_display, host, hostWidth + 60, hostHeight + 40);
-    XSync(m_display, False);
+    m_windows->resize(host, QSize(hostWidth + 60, hostHeight + 40));
     QTest::qWait(1500);
-    QCOMPARE(geometry(child), QRect(0, 0, hostWidth, hostHeight));
+    QCOMPARE(m_windows->geometry(child), QRect(0, 0, hostWidth, hostHeight));
     QCOMPARE(preview.state(), QProcess::Running);
 
     destroyHostAndExpectExit(host, preview);
@@ -141,8 +130,8 @@ void TestPreview::ignoresInput()
     const Window host = createHost(hostWidth, hostHeight);
     QProcess preview;
     startPreview(preview, {QStringLiteral("/p"), QString::number(host)});
-    QTRY_VERIFY_WITH_TIMEOUT(shownChild(host) != 0, 15000);
-    const Window child = shownChild(host);
+    QTRY_VERIFY_WITH_TIMEOUT(m_windows->shownChild(host) != 0, 15000);
+    const Window child = m_windows->shownChild(host);
 
     // Watch keys arrive at the preview's window, so a pass means they were ignored.
     // Pointer events go to the toolkit alone (XInput 2 takes them first), so
@@ -182,7 +171,7 @@ void TestPreview::ignoresInput()
     // Many ticks of both timers later, still there.
     QTest::qWait(1500);
     QCOMPARE(preview.state(), QProcess::Running);
-    QCOMPARE(shownChild(host), child);
+    QCOMPARE(m_windows->shownChild(host), child);
 
     destroyHostAndExpectExit(host, preview);
 }
@@ -192,8 +181,7 @@ void TestPreview::ignoresInput()
 void TestPreview::endsWithoutHost()
 {
     const Window gone = createHost(hostWidth, hostHeight);
-    XDestroyWindow(m_display, gone);
-    XSync(m_display, False);
+    m_windows->destroy(gone);
     // An X id shifted above 32 bits names no window; cut to 32 bits it would.
     const Window live = createHost(hostWidth, hostHeight);
     const quint64 wide = (quint64(1) << 32) + live;
@@ -211,7 +199,7 @@ void TestPreview::endsWithoutHost()
         {"handle above 32 bits", {QStringLiteral("/p"), QString::number(wide)}},
     };
     std::vector<std::unique_ptr<QProcess>> previews;
-    std::set<unsigned long> pids;
+    std::set<qint64> pids;
     for (const Case &c : cases) {
         previews.emplace_back(new QProcess);
         startPreview(*previews.back(), c.arguments);
@@ -227,13 +215,10 @@ void TestPreview::endsWithoutHost()
         return false;
     };
     while (running() && waited.elapsed() < giveUpDeadline) {
-        for (Window window : children(DefaultRootWindow(m_display))) {
-            XWindowAttributes attributes;
-            const bool shown = XGetWindowAttributes(m_display, window, &attributes)
-                && attributes.map_state == IsViewable;
-            QVERIFY2(!(shown && pids.count(ownerPid(window))), "a preview showed a window");
-        }
-        QVERIFY2(children(live).empty(), "the 64-bit handle was cut to 32 bits");
+        for (XWindowId window : m_windows->children(m_windows->root()))
+            QVERIFY2(!(m_windows->isShown(window) && pids.count(m_windows->ownerPid(window))),
+                     "a preview showed a window");
+        QVERIFY2(m_windows->children(live).empty(), "the 64-bit handle was cut to 32 bits");
         QTest::qWait(100);
     }
 
@@ -246,19 +231,12 @@ void TestPreview::endsWithoutHost()
         QVERIFY2(preview.exitStatus() == QProcess::NormalExit, output.constData());
         QVERIFY2(preview.exitCode() == 0, output.constData());
     }
-    XDestroyWindow(m_display, live);
-    XSync(m_display, False);
+    m_windows->destroy(live);
 }
 
 Window TestPreview::createHost(int width, int height)
 {
-    const int screen = DefaultScreen(m_display);
-    const Window host = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), hostX,
-                                            hostY, width, height, 0,
-                                            BlackPixel(m_display, screen), 0x336699);
-    XMapWindow(m_display, host);
-    XSync(m_display, False);
-    return host;
+    return m_windows->create(QRect(hostX, hostY, width, height));
 }
 
 void TestPreview::startPreview(QProcess &process, const QStringList &arguments)
@@ -268,78 +246,9 @@ void TestPreview::startPreview(QProcess &process, const QStringList &arguments)
     QVERIFY(process.waitForStarted(5000));
 }
 
-std::vector<Window> TestPreview::children(Window window)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window *list = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(m_display, window, &root, &parent, &list, &count)) {
-        result.assign(list, list + count);
-        XFree(list);
-    }
-    return result;
-}
-
-Window TestPreview::shownChild(Window host)
-{
-    for (Window child : children(host)) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(m_display, child, &attributes)
-            && attributes.map_state == IsViewable)
-            return child;
-    }
-    return 0;
-}
-
-// Relative to the parent, as the X server has it.
-QRect TestPreview::geometry(Window window)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(m_display, window, &attributes))
-        return QRect();
-    return QRect(attributes.x, attributes.y, attributes.width, attributes.height);
-}
-
-int TestPreview::colourCount(Window window)
-{
-    const QRect rect = geometry(window);
-    XImage *image = XGetImage(m_display, window, 0, 0, rect.width(), rect.height(), AllPlanes,
-                              ZPixmap);
-    if (!image)
-        return 0;
-    std::set<unsigned long> colours;
-    for (int y = 0; y < rect.height(); ++y)
-        for (int x = 0; x < rect.width(); ++x)
-            colours.insert(XGetPixel(image, x, y));
-    XDestroyImage(image);
-    return int(colours.size());
-}
-
-// The toolkit labels its windows with the owning process.
-unsigned long TestPreview::ownerPid(Window window)
-{
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char *data = nullptr;
-    unsigned long pid = 0;
-    if (XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &remaining, &data) == Success) {
-        if (data && items == 1 && format == 32)
-            pid = *reinterpret_cast<unsigned long *>(data);
-        XFree(data);
-    }
-    return pid;
-}
-
 void TestPreview::destroyHostAndExpectExit(Window host, QProcess &process)
 {
-    XDestroyWindow(m_display, host);
-    XSync(m_display, False);
+    m_windows->destroy(host);
     QVERIFY2(process.waitForFinished(10000), "still running after its host went");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);

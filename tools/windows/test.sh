@@ -7,18 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 
-packages=(wine64 xvfb xauth xdotool x11-utils imagemagick util-linux icoutils binutils-mingw-w64-x86-64)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
-done
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" || exit 1
-fi
+source "$here/packages.sh"
+install_missing wine64 xvfb xauth xdotool x11-utils imagemagick util-linux icoutils binutils-mingw-w64-x86-64 || exit 1
 
 CORVANE_WINDOWS_EXTRA_TARGETS=corvane-broken "$here/build.sh" "$build" || exit 1
 "$root/tools/bootstrap.sh" run >/dev/null || exit 1 # the native corvane-render, to compare frames
