@@ -35,8 +35,10 @@ else
     group=$(id -gn)
 fi
 mkdir -p "$work/home" "$work/prefix" "$work/writable" "$work/readonly"
-x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static "$root/tests/win32/host_window.cpp" \
-    -o "$work/host.exe" -luser32 -lgdi32 || exit 1
+for helper in host_window child_window; do
+    x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static "$root/tests/win32/$helper.cpp" \
+        -o "$work/$helper.exe" -luser32 -lgdi32 || exit 1
+done
 for program in Corvane.scr corvane-broken.scr; do
     cp "$build/bin/$program" "$work/writable/"
     cp "$build/bin/$program" "$work/readonly/"
@@ -66,8 +68,10 @@ as_user() {
 
 passed=0
 failed=0
+skipped=0
 pass() { passed=$((passed + 1)); echo "PASS  $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL  $1${2:+: $2}"; }
+skip() { skipped=$((skipped + 1)); echo "SKIP  $1${2:+: $2}"; }
 
 echo "Starting Wine in a new prefix (about 15 s)"
 as_user wineboot -i >/dev/null 2>&1
@@ -126,7 +130,7 @@ looks_like_scene() {
 }
 
 host_start() {
-    coproc HOST { as_user wine "$work/host.exe" "$@" 2>/dev/null; }
+    coproc HOST { as_user wine "$work/host_window.exe" "$@" 2>/dev/null; }
     host_pid=$HOST_PID
     read -r -t 60 _ host_hwnd _ host_origin <&"${HOST[0]}"
 }
@@ -193,16 +197,39 @@ saver_case "the 12th mouse move" "moves 11; sleep 1; if kill -0 \$program_pid 2>
 
 # --- preview -------------------------------------------------------------------------------------
 
+# First a control: a plain GDI child window from a process of its own. Where even
+# that stays invisible, Wine cannot show a child of another process's window at
+# all, and the picture check below would only measure Wine.
 host_start 320 200
-start "$work/writable/Corvane.scr" /p "$host_hwnd"
+IFS=, read -r ox oy <<<"$host_origin"
+as_user wine "$work/child_window.exe" "$host_hwnd" >/dev/null 2>&1 &
+control_pid=$!
+sleep 4
+import -window root -crop "320x200+$ox+$oy" +repage "$shots/control-child.png" 2>/dev/null
+host_ask destroy >/dev/null
+for _ in $(seq 50); do kill -0 "$control_pid" 2>/dev/null || break; sleep 0.2; done
+kill "$control_pid" 2>/dev/null
+wait "$control_pid" 2>/dev/null
+host_stop
+read -r red green < <(convert "$shots/control-child.png" -format "%[fx:mean.r] %[fx:mean.g]" info:)
+foreign_children_show=$(awk -v r="$red" -v g="$green" 'BEGIN { print (g > 0.7 && r < 0.1) ? 1 : 0 }')
+
+host_start 320 200
+IFS=, read -r ox oy <<<"$host_origin"
+as_user env CORVANE_FRAME_STATS=1 wine "$work/writable/Corvane.scr" /p "$host_hwnd" >"$work/program.out" 2>&1 &
+program_pid=$!
 sleep 8
 state=$(host_ask state)
 if [[ "$state" == *"children 1 child 320x200 at 0,0"* ]]; then pass "/p becomes the host's child and fills its client area"
 else fail "/p becomes the host's child and fills its client area" "$state"; fi
-IFS=, read -r ox oy <<<"$host_origin"
+frames=$(tr -d '\r' <"$work/program.out" | sed -n 's/.*(frame \([0-9]*\) at.*/\1/p' | tail -n1)
+if [ "${frames:-0}" -ge 20 ]; then pass "/p keeps drawing frames in the host's child window ($frames in 8 s)"
+else fail "/p keeps drawing frames in the host's child window" "${frames:-no} frames"; fi
 import -window root -crop "320x200+$ox+$oy" +repage "$shots/preview.png" 2>/dev/null
-if looks_like_scene "$shots/preview.png"; then pass "/p draws the scene in the host"
-else fail "/p draws the scene in the host" "$(picture_stats "$shots/preview.png")"; fi
+if looks_like_scene "$shots/preview.png"; then pass "/p shows the scene in the host"
+elif [ "$foreign_children_show" = 0 ]; then
+    skip "/p shows the scene in the host" "this Wine shows no child window of another process (control-child.png stayed the host's colour too)"
+else fail "/p shows the scene in the host" "$(picture_stats "$shots/preview.png")"; fi
 host_ask "resize 400 260" >/dev/null
 sleep 3
 if kill -0 "$program_pid" 2>/dev/null; then pass "/p keeps running when the host is resized"
@@ -317,5 +344,5 @@ else fail "a broken shader writes Corvane.log beside the program" "$(ls "$work/w
 
 echo
 echo "Screenshots: $shots"
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
