@@ -48,22 +48,30 @@ bool readAttributes(HostWindow::Handle handle, XWindowAttributes &attributes)
     return status != 0;
 }
 
+// Sends requests that may name a window gone by the time the server gets to
+// them; true when the server took them all.
+template <typename Requests>
+bool sendTrapped(Requests requests)
+{
+    Display *connection = display();
+    failed = false;
+    const XErrorHandler previous = XSetErrorHandler(noteError);
+    requests(connection);
+    XSync(connection, False);
+    XSetErrorHandler(previous);
+    return !failed;
+}
+
 } // namespace
 
 bool HostWindow::setParent(Handle child, Handle host)
 {
-    XWindowAttributes attributes;
-    if (!readAttributes(child, attributes) || !readAttributes(host, attributes))
+    if (!isWindow(child) || !isWindow(host))
         return false;
-    Display *connection = display();
-    // Either window may still go before the server gets to the request.
-    failed = false;
-    const XErrorHandler previous = XSetErrorHandler(noteError);
-    XReparentWindow(connection, Window(child), Window(host), 0, 0);
-    // Done before the toolkit maps the window through its own connection.
-    XSync(connection, False);
-    XSetErrorHandler(previous);
-    return !failed;
+    // Synced before the toolkit maps the window through its own connection.
+    return sendTrapped([&](Display *connection) {
+        XReparentWindow(connection, Window(child), Window(host), 0, 0);
+    });
 }
 
 bool HostWindow::clientSize(Handle host, int &width, int &height)
@@ -103,32 +111,25 @@ void changeModalState(Display *connection, Window window, bool add)
 
 bool HostWindow::beginModal(Handle window, Handle owner)
 {
-    XWindowAttributes attributes;
-    if (!readAttributes(window, attributes) || !readAttributes(owner, attributes))
+    if (!isWindow(window) || !isWindow(owner))
         return false;
-    Display *connection = display();
-    failed = false;
-    const XErrorHandler previous = XSetErrorHandler(noteError);
-    XSetTransientForHint(connection, Window(window), Window(owner));
-    changeModalState(connection, Window(window), true);
-    XSync(connection, False);
-    XSetErrorHandler(previous);
-    return !failed;
+    return sendTrapped([&](Display *connection) {
+        XSetTransientForHint(connection, Window(window), Window(owner));
+        changeModalState(connection, Window(window), true);
+    });
 }
 
 void HostWindow::endModal(Handle window, Handle owner)
 {
-    XWindowAttributes attributes;
-    if (!readAttributes(window, attributes))
+    if (!isWindow(window))
         return;
-    Display *connection = display();
-    const XErrorHandler previous = XSetErrorHandler(noteError);
-    changeModalState(connection, Window(window), false);
-    XDeleteProperty(connection, Window(window), XA_WM_TRANSIENT_FOR);
-    if (readAttributes(owner, attributes))
-        XSetInputFocus(connection, Window(owner), RevertToParent, CurrentTime);
-    XSync(connection, False);
-    XSetErrorHandler(previous);
+    const bool ownerLives = isWindow(owner);
+    sendTrapped([&](Display *connection) {
+        changeModalState(connection, Window(window), false);
+        XDeleteProperty(connection, Window(window), XA_WM_TRANSIENT_FOR);
+        if (ownerLives)
+            XSetInputFocus(connection, Window(owner), RevertToParent, CurrentTime);
+    });
 }
 
 HostWindow::Handle HostWindow::rootWindow()
