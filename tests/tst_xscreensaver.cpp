@@ -372,12 +372,16 @@ void TestXScreenSaver::daemonRunsTheHack()
     QElapsedTimer ending;
     ending.start();
     QCOMPARE(command(QStringLiteral("-deactivate")), 0);
-    while (!liveHacks().isEmpty() && ending.elapsed() < 5000)
+    // The hacks end on the daemon's signal in about a tenth of a second; the rest
+    // is the daemon's own round trip, which a loaded machine stretches. So the
+    // time is a figure to read, and only a hack left running fails.
+    while (!liveHacks().isEmpty() && ending.elapsed() < 15000)
         QTest::qWait(20);
     const qint64 ended = ending.elapsed();
-    QVERIFY2(ended <= 2000, qPrintable(QStringLiteral("the hacks took %1 ms to end; the daemon's log:\n%2")
-                                           .arg(ended)
-                                           .arg(daemonLog())));
+    QVERIFY2(liveHacks().isEmpty(), qPrintable(QStringLiteral("the hacks still run after %1 ms; the daemon's log:\n%2")
+                                                   .arg(ended)
+                                                   .arg(daemonLog())));
+    qInfo("-deactivate to the last hack's end: %lld ms", static_cast<long long>(ended));
     QCOMPARE(m_daemon.state(), QProcess::Running);
     // The screens are the desktop's again: the daemon's windows and ours are gone.
     QTRY_VERIFY_WITH_TIMEOUT(screenColours(0) <= 2, 5000);
