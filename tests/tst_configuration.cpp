@@ -204,8 +204,19 @@ void TestConfiguration::ownedByHost()
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
 
     // Qt makes an unowned dialog transient for its own leader window: only the host counts.
-    Window transientFor = 0;
-    XGetTransientForHint(display, Window(window.toULong()), &transientFor);
+    // The owner is set just after the dialog maps, so give it a moment either way.
+    const auto ownedByHost = [&] {
+        Window transientFor = 0;
+        XGetTransientForHint(display, Window(window.toULong()), &transientFor);
+        return transientFor == host;
+    };
+    bool hostOwns = false;
+    if (owned) {
+        QTRY_VERIFY_WITH_TIMEOUT((hostOwns = ownedByHost()), 5000);
+    } else {
+        QTest::qWait(500);
+        hostOwns = ownedByHost();
+    }
 
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "Escape"});
@@ -219,7 +230,7 @@ void TestConfiguration::ownedByHost()
     XCloseDisplay(display);
     QVERIFY2(ended, "the dialog did not close");
     QCOMPARE(corvane.exitCode(), 0);
-    QCOMPARE(transientFor == host, owned);
+    QCOMPARE(hostOwns, owned);
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)
