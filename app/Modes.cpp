@@ -3,13 +3,11 @@
 #include "app/HostWindow.h"
 #include "app/QtMain.h"
 #include "app/QtPreview.h"
+#include "app/SaverWindows.h"
 #include "ui/QtSettings.h"
 
 #include <QApplication>
-#include <QScopedPointer>
 #include <QScreen>
-#include <QSharedPointer>
-#include <QWindow>
 
 int runSaver(const QList<QScreen *> &screens)
 {
@@ -17,18 +15,8 @@ int runSaver(const QList<QScreen *> &screens)
     if (screens.isEmpty())
         return 0;
 
-    QList<QSharedPointer<QtMain>> windows;
-    for (int index = 0; index < screens.size(); ++index) {
-        QScreen *screen = screens.at(index);
-        QSharedPointer<QtMain> window(new QtMain(index, screens.size()));
-        windows.append(window);
-        // Separate X screens all sit at (0, 0): the geometry alone cannot pick one.
-        window->winId();
-        window->windowHandle()->setScreen(screen);
-        window->setGeometry(screen->geometry());
-    }
-    for (const QSharedPointer<QtMain> &window : qAsConst(windows))
-        window->showFullScreen();
+    SaverWindows windows;
+    windows.layOut(screens);
     return QApplication::exec();
 }
 

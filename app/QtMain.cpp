@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QMouseEvent>
 
 QtMain::QtMain(int screen, int screenCount, QWidget *parent)
     : QtRiver(screen, screenCount, parent)
     , moveCount(0)
+    , m_moved(false)
+    , m_countingMoves(true)
 {
     setCursor(QCursor(Qt::BlankCursor));
     setFocusPolicy(Qt::StrongFocus);
@@ -18,10 +21,26 @@ void QtMain::mousePressEvent(QMouseEvent *event)
     QCoreApplication::quit();
 }
 
-// A few stray moves (a desk knock, the pointer settling) must not end the saver.
+void QtMain::setCountingMoves(bool counting)
+{
+    m_countingMoves = counting;
+    if (counting) {
+        m_lastMove = QCursor::pos();
+        m_moved = true;
+    }
+}
+
+// A few stray moves (a desk knock, the pointer settling) must not end the saver,
+// nor the moves reported when a window moves or appears under a still pointer.
 void QtMain::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget::mouseMoveEvent(event);
+    const QPoint at = event->globalPos();
+    const bool still = m_moved && at == m_lastMove;
+    m_moved = true;
+    m_lastMove = at;
+    if (still || !m_countingMoves)
+        return;
     const qint32 seen = moveCount;
     moveCount = seen + 1;
     if (seen > 10)

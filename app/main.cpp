@@ -1,6 +1,5 @@
 #include "app/Modes.h"
 #include "app/RunMode.h"
-#include "app/SaverScreens.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,7 +28,7 @@ int main(int argc, char **argv)
 
     switch (selectRunMode(arguments)) {
     case RunMode::Saver:
-        return runSaver(saverScreens(QGuiApplication::screens()));
+        return runSaver(QGuiApplication::screens());
     case RunMode::Preview:
         return runPreview(arguments.value(2));
     case RunMode::Configuration:

@@ -86,6 +86,17 @@ QtRiver::~QtRiver()
     doneCurrent();
 }
 
+void QtRiver::setStrip(int screen, int screenCount)
+{
+    m_screen = screen;
+    m_screenCount = screenCount;
+}
+
+void QtRiver::setClockOrigin(const QElapsedTimer &origin)
+{
+    m_timer = origin;
+}
+
 void QtRiver::setTexture(int index)
 {
     m_textureIndex = index;

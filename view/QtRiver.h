@@ -27,6 +27,13 @@ public:
     QtRiver(int screen, int screenCount, QWidget *parent = nullptr);
     ~QtRiver() override;
 
+    // The strip of the picture this view shows: screen of screenCount.
+    void setStrip(int screen, int screenCount);
+
+    // Measures the running time from the given timer's start instead of the
+    // view's own, so that several views show one moment of one flight.
+    void setClockOrigin(const QElapsedTimer &origin);
+
     void setTexture(int index);
     int texture() const;
     void saveSettings();

@@ -1,0 +1,110 @@
+#include "app/SaverWindows.h"
+
+#include "app/QtMain.h"
+#include "app/SaverScreens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Long enough to take in the events of one replug, short enough that a new
+// monitor shows the user's desktop only for a moment.
+constexpr int settleMilliseconds = 250;
+
+void place(QtMain *window, QScreen *screen)
+{
+    // Separate X screens all sit at (0, 0): the geometry alone cannot pick one.
+    window->winId();
+    if (window->windowHandle()->screen() != screen)
+        window->windowHandle()->setScreen(screen);
+    if (window->geometry() != screen->geometry())
+        window->setGeometry(screen->geometry());
+}
+
+}
+
+SaverWindows::SaverWindows()
+{
+    m_clock.start();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMilliseconds);
+    connect(&m_settle, &QTimer::timeout, this, [this] { layOut(QGuiApplication::screens()); });
+
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watch(screen);
+        scheduleLayout();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &SaverWindows::screenRemoved);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &SaverWindows::scheduleLayout);
+}
+
+SaverWindows::~SaverWindows() = default;
+
+void SaverWindows::watch(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &SaverWindows::scheduleLayout);
+}
+
+void SaverWindows::scheduleLayout()
+{
+    for (const Strip &strip : qAsConst(m_strips))
+        strip.window->setCountingMoves(false);
+    m_settle.start();
+}
+
+// The window of a screen that went away would sit where no screen is: hide it
+// at once, the rest waits for the burst to settle.
+void SaverWindows::screenRemoved(QScreen *screen)
+{
+    for (const Strip &strip : qAsConst(m_strips))
+        if (strip.screen == screen)
+            strip.window->hide();
+    scheduleLayout();
+}
+
+QSharedPointer<QtMain> SaverWindows::windowFor(QScreen *screen) const
+{
+    for (const Strip &strip : m_strips)
+        if (strip.screen == screen)
+            return strip.window;
+    return {};
+}
+
+void SaverWindows::layOut(const QList<QScreen *> &unordered)
+{
+    m_settle.stop();
+    const QList<QScreen *> screens = saverScreens(unordered);
+
+    // All windows are placed before any new one is shown, as at the start.
+    QList<Strip> strips;
+    for (int index = 0; index < screens.size(); ++index) {
+        QScreen *screen = screens.at(index);
+        QSharedPointer<QtMain> window = windowFor(screen);
+        if (window) {
+            window->setStrip(index, screens.size());
+        } else {
+            window.reset(new QtMain(index, screens.size()));
+            window->setClockOrigin(m_clock);
+        }
+        place(window.data(), screen);
+        strips.append({screen, window});
+    }
+
+    // Dropping the last reference deletes the windows of screens that are gone.
+    m_strips = strips;
+
+    for (const Strip &strip : qAsConst(m_strips)) {
+        if (strip.window->isHidden())
+            strip.window->showFullScreen();
+        strip.window->setCountingMoves(true);
+    }
+
+    // Keys go to the active window; if it went with its screen, the last strip
+    // takes over, as the last shown does at the start.
+    if (!m_strips.isEmpty() && !QGuiApplication::focusWindow())
+        m_strips.last().window->activateWindow();
+}
