@@ -44,10 +44,13 @@ private slots:
     void monitorPluggedIn();
     void monitorUnpluggedAndModeChanged();
     void keyEndsAfterMonitorsWentAway();
+    void otherModesSurviveMonitorChanges_data();
+    void otherModesSurviveMonitorChanges();
 
 private:
     QByteArray xrandr(const QStringList &arguments);
     void startSaver(const QString &scale = QString());
+    void startProgram(const QStringList &arguments, const QString &scale = QString());
     // The saver's mapped top-level windows, left to right, as "WxH+X+Y".
     QString saverWindows() const;
     // The scene time ("at N s") of the latest stats line of each screen.
@@ -118,6 +121,11 @@ void TestMonitors::cleanup()
 
 void TestMonitors::startSaver(const QString &scale)
 {
+    startProgram({QStringLiteral("/s")}, scale);
+}
+
+void TestMonitors::startProgram(const QStringList &arguments, const QString &scale)
+{
     m_install.reset(new QTemporaryDir);
     const QString program = m_install->filePath(QStringLiteral("Corvane.scr"));
     QVERIFY(QFile::copy(QStringLiteral(CORVANE_PICTURE_EXECUTABLE), program));
@@ -128,7 +136,7 @@ void TestMonitors::startSaver(const QString &scale)
         environment.insert(QStringLiteral("CORVANE_RENDER_SCALE"), scale);
     environment.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
     m_saver->setProcessEnvironment(environment);
-    m_saver->start(program, {QStringLiteral("/s")});
+    m_saver->start(program, arguments);
     QVERIFY(m_saver->waitForStarted());
 }
 
@@ -307,6 +315,45 @@ void TestMonitors::keyEndsAfterMonitorsWentAway()
     QVERIFY(m_saver->waitForFinished(10000));
     QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_saver->exitCode(), 0);
+}
+
+void TestMonitors::otherModesSurviveMonitorChanges_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("inHost"); // "HOST" in the arguments stands for a host window's id
+
+    QTest::newRow("settings dialog") << QStringList() << false;
+    QTest::newRow("preview") << QStringList{"/p", "HOST"} << true;
+    QTest::newRow("hack in a window") << QStringList{"--window"} << false;
+    QTest::newRow("hack in a host window") << QStringList{"--window-id", "HOST"} << true;
+}
+
+// The other modes follow their own windows: a monitor going away under them,
+// then every one for a moment, leaves them running and drawing.
+void TestMonitors::otherModesSurviveMonitorChanges()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, inHost);
+
+    XWindowId host = 0;
+    if (inHost) {
+        host = m_windows->create(QRect(330, 10, 200, 150));
+        arguments.replaceInStrings(QStringLiteral("HOST"), QString::number(host));
+    }
+    startProgram(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(latestStats().contains(0), 20000);
+
+    xrandr({"--output", "DUMMY0", "--off"});
+    xrandr({"--output", "DUMMY0", "--mode", "320x240", "--pos", "320x0", "--output", "DUMMY1", "--off"});
+    xrandr({"--output", "DUMMY0", "--off"});
+    xrandr({"--output", "DUMMY1", "--mode", "320x240", "--pos", "0x0"});
+    QVERIFY(xrandr({"--listmonitors"}).contains("Monitors: 1"));
+
+    const double changed = latestStats().value(0);
+    QTRY_VERIFY2_WITH_TIMEOUT(latestStats().value(0) > changed + 1.0, m_stats.constData(), 10000);
+    QCOMPARE(m_saver->state(), QProcess::Running);
+    if (host)
+        m_windows->destroy(host);
 }
 
 QTEST_GUILESS_MAIN(TestMonitors)
