@@ -401,6 +401,7 @@ void TestRender::badArguments_data()
     QTest::newRow("count 0") << good + QStringList{"--screen", "0", "--count", "0"};
     QTest::newRow("frames 0") << good + QStringList{"--frames", "0"};
     QTest::newRow("scale 0") << good + QStringList{"--scale", "0"};
+    QTest::newRow("scale below the smallest pin") << good + QStringList{"--scale", "0.01"};
     QTest::newRow("scale above 1") << good + QStringList{"--scale", "1.5"};
     QTest::newRow("scale not a number") << good + QStringList{"--scale", "half"};
     QTest::newRow("unknown option") << good + QStringList{"--quality", "high"};

@@ -273,6 +273,7 @@ private slots:
     void fixedTimeFreezes_data();
     void fixedTimeFreezes();
     void timeFollowsClock();
+    void sharedClockOrigin();
     void timerRepaints();
     void sizeHints_data();
     void sizeHints();
@@ -417,6 +418,36 @@ void TestView::timeFollowsClock()
     QVERIFY2(second >= earliest - 0.1 && second <= latest + 0.1,
              qPrintable(QStringLiteral("%1 ms not in %2..%3").arg(second).arg(earliest).arg(latest)));
     QVERIFY(second >= first + 249);
+}
+
+// Views given one origin show the moment of that one clock, whenever each was made.
+void TestView::sharedClockOrigin()
+{
+    QElapsedTimer origin;
+    origin.start();
+    QTest::qWait(300);
+    QtRiver first(0, 2);
+    QTest::qWait(300);
+    QtRiver second(1, 2);
+    QtRiver own(0, 1);
+    for (QtRiver *view : {&first, &second, &own}) {
+        view->resize(200, 120);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    first.setClockOrigin(origin);
+    second.setClockOrigin(origin);
+
+    for (QtRiver *view : {&first, &second}) {
+        const qint64 before = origin.elapsed();
+        const double shown = timeInMilliseconds(readInputs(renderFrame(*view)).time);
+        const qint64 after = origin.elapsed();
+        QVERIFY2(shown >= before - 1 && shown <= after + 1,
+                 qPrintable(QStringLiteral("%1 ms not in %2..%3").arg(shown).arg(before).arg(after)));
+    }
+    // Without an origin a view keeps its own clock, started when it was made.
+    const qint64 after = origin.elapsed();
+    QVERIFY(timeInMilliseconds(readInputs(renderFrame(own)).time) <= after - 600 + 1);
 }
 
 void TestView::timerRepaints()

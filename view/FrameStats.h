@@ -1,0 +1,27 @@
+#pragma once
+
+#include "view/FrameRate.h"
+
+class QOpenGLWidget;
+
+// The frames a view delivers, counted as they reach its window and shown two
+// ways: with CORVANE_FRAME_STATS=1 a line a second on stderr, and on request
+// as a figure over the picture.
+class FrameStats
+{
+public:
+    explicit FrameStats(int screen);
+
+    // A frame reached the window at the view's running time; scale is the
+    // one the view draws at.
+    void frameShown(qint64 milliseconds, double scale);
+
+    // The frame rate of the last whole second, over the bottom left corner.
+    void drawOverlay(QOpenGLWidget &view) const;
+
+private:
+    int m_screen;
+    bool m_printing;
+    FrameRate m_frameRate;
+    long long m_framesShown = 0;
+};
