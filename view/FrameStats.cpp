@@ -11,6 +11,13 @@ FrameStats::FrameStats(int screen)
 {
 }
 
+void FrameStats::start(const char *renderer, int samples)
+{
+    if (m_printing)
+        std::fprintf(stderr, "Corvane: screen %d: renderer %s, %d samples\n", m_screen, renderer ? renderer : "unknown",
+                     samples);
+}
+
 void FrameStats::frameShown(qint64 milliseconds, double scale)
 {
     m_frameRate.frame(milliseconds);

@@ -12,6 +12,10 @@ class FrameStats
 public:
     explicit FrameStats(int screen);
 
+    // Once, when the view has its context: which renderer draws, and how
+    // many samples a pixel the view asked for.
+    void start(const char *renderer, int samples);
+
     // A frame reached the window at the view's running time; scale is the
     // one the view draws at.
     void frameShown(qint64 milliseconds, double scale);

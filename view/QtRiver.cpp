@@ -4,6 +4,7 @@
 #include "view/QvGeometryRectangle.h"
 #include "view/SettingsFile.h"
 #include "view/ShaderLog.h"
+#include "view/ViewSamples.h"
 
 #include <QSurfaceFormat>
 
@@ -12,6 +13,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     , m_screen(screen)
     , m_screenCount(screenCount)
     , m_textureIndex(SettingsFile::readTexture())
+    , m_samples(ViewSamples::count())
     , m_scene(screen, screenCount)
     , m_stats(screen)
     , m_showFrameRate(false)
@@ -19,7 +21,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(4);
+    surfaceFormat.setSamples(m_samples);
     setFormat(surfaceFormat);
 
     m_geometry.reset(new QvGeometryRectangle(this));
@@ -104,7 +106,8 @@ void QtRiver::initializeGL()
     m_geometry->initialize();
     m_scale.initialize();
     setupProjection();
-    m_scene.initialize(m_textureIndex, format().samples() > 0);
+    m_scene.initialize(m_textureIndex, m_samples > 0);
+    m_stats.start(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), m_samples);
 
     startTimer(25, Qt::CoarseTimer);
 }

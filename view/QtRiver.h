@@ -65,6 +65,7 @@ private:
     int m_screen;
     int m_screenCount;
     int m_textureIndex;
+    int m_samples; // asked for; format() reports the context's own once it exists
     ViewClock m_clock;
     QScopedPointer<QvGeometry> m_geometry;
     QvScenePass m_scene;

@@ -46,11 +46,22 @@ void QvAdaptiveScale::pin(double scale)
 
 void QvAdaptiveScale::beginFrame()
 {
-    m_timer.begin(m_controller.scale());
+    const double scale = m_controller.scale();
+    if (scale != m_lastScale) {
+        m_lastScale = scale;
+        m_framesAtScale = 0;
+    }
+    ++m_framesAtScale;
+    m_timing = !m_controller.isPinned()
+        && (m_framesAtScale <= settledAfter || m_framesAtScale % timedEvery == 0);
+    if (m_timing)
+        m_timer.begin(scale);
 }
 
 void QvAdaptiveScale::endFrame()
 {
+    if (!m_timing)
+        return;
     m_timer.end();
     QvFrameTimer::Cost cost;
     while (m_timer.take(cost))
