@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 #include "app/RunMode.h"
+#include "view/ViewSamples.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
 #ifndef Q_OS_WIN
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
 #endif
+    // Once, before the first view asks for its samples.
+    ViewSamples::probe();
     const QStringList arguments = QCoreApplication::arguments();
 #ifndef Q_OS_WIN
     // Screen saver daemons on X11 start their hacks with options of their own.

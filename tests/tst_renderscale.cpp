@@ -77,6 +77,9 @@ private slots:
     void modelRenderer_data();
     void modelRenderer();
     void lateAndPinned();
+    void patienceComesBack();
+    void pinFromEnvironment_data();
+    void pinFromEnvironment();
 
     void largeWindowSettlesBelowOne();
 };
@@ -177,6 +180,93 @@ void TestRenderScale::lateAndPinned()
         for (int i = 0; i < 100; ++i)
             controller.frame(0.5, cost);
     QCOMPARE(controller.scale(), 0.5);
+}
+
+// Steps up that overrun make the controller wait longer before the next try;
+// once the load has gone, steps up that hold bring the wait back down, so the
+// climb to full scale does not take the longest wait at every step.
+void TestRenderScale::patienceComesBack()
+{
+    // Step 3 overruns, step 4 leaves room to try it: every try fails.
+    const double boundary = RenderScale::scaleOfStep(4);
+    auto loaded = [boundary](int, double scale) { return scale > boundary + 1e-9 ? 40.0 : 10.0; };
+    RenderScale controller;
+    run(controller, 2000, loaded);
+    QCOMPARE(controller.scale(), boundary);
+    QCOMPARE(controller.patience(), RenderScale::longestPatience);
+
+    // The load goes: every step up holds.
+    int frames = 0;
+    while (controller.scale() < 1.0 && frames < 4 * RenderScale::longestPatience) {
+        controller.frame(controller.scale(), 1.0);
+        ++frames;
+    }
+    QCOMPARE(controller.scale(), 1.0);
+    QVERIFY2(frames < 2 * RenderScale::longestPatience, qPrintable(QStringLiteral("%1 frames to climb 4 steps").arg(frames)));
+    run(controller, RenderScale::framesToHold, [](int, double) { return 1.0; });
+    QCOMPARE(controller.patience(), RenderScale::shortestPatience);
+
+    // A new load is followed as quickly as the first.
+    run(controller, 200, loaded);
+    QCOMPARE(controller.scale(), boundary);
+}
+
+void TestRenderScale::pinFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<double>("scale"); // 0: not pinned
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("unset") << QByteArray() << 0.0 << false;
+    QTest::newRow("0.5") << QByteArray("0.5") << 0.5 << false;
+    QTest::newRow("1") << QByteArray("1") << 1.0 << false;
+    QTest::newRow("the smallest, 1/64") << QByteArray("0.015625") << RenderScale::smallestPin << false;
+    QTest::newRow("below the smallest") << QByteArray("0.01") << 0.0 << true;
+    QTest::newRow("0") << QByteArray("0") << 0.0 << true;
+    QTest::newRow("above 1") << QByteArray("1.5") << 0.0 << true;
+    QTest::newRow("not a number") << QByteArray("half") << 0.0 << true;
+    QTest::newRow("nan") << QByteArray("nan") << 0.0 << true;
+}
+
+QStringList capturedWarnings;
+
+void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings << message;
+}
+
+// CORVANE_RENDER_SCALE follows the rule --scale follows: a value out of range
+// pins nothing, and says so in one line.
+void TestRenderScale::pinFromEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(double, scale);
+    QFETCH(bool, warned);
+
+    if (value.isNull())
+        qunsetenv("CORVANE_RENDER_SCALE");
+    else
+        qputenv("CORVANE_RENDER_SCALE", value);
+    capturedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    QtRiver view(0, 1);
+    qInstallMessageHandler(previous);
+    qunsetenv("CORVANE_RENDER_SCALE");
+
+    QCOMPARE(view.renderScale(), scale > 0.0 ? scale : 1.0);
+    QCOMPARE(capturedWarnings.size(), warned ? 1 : 0);
+    if (warned)
+        QVERIFY2(capturedWarnings.first().contains("CORVANE_RENDER_SCALE=" + value) && capturedWarnings.first().contains("ignored"),
+                 qPrintable(capturedWarnings.first()));
+
+    // Not pinned at 1 either: a slow scene brings the scale down.
+    if (value == "1.5") {
+        view.resize(480, 270);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(view.renderScale() < 1.0, 30000);
+    }
 }
 
 // The real scene in a window large for the software renderer: the view draws

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 enum class Shader { Uniforms, Texture };
+Q_DECLARE_METATYPE(Shader)
 
 // Both fixture shaders are compiled in as ":/fragment.glsl"; only the one the
 // next view should build may be registered. (The resource functions must be
@@ -273,12 +274,15 @@ private slots:
     void fixedTimeFreezes_data();
     void fixedTimeFreezes();
     void timeFollowsClock();
+    void sharedClockOrigin();
     void timerRepaints();
     void sizeHints_data();
     void sizeHints();
     void devicePixels_data();
     void devicePixels();
     void trivialShaderKeepsFullScale();
+    void noSamplesSamePicture_data();
+    void noSamplesSamePicture();
     void scaledFrame_data();
     void scaledFrame();
 
@@ -419,6 +423,36 @@ void TestView::timeFollowsClock()
     QVERIFY(second >= first + 249);
 }
 
+// Views given one origin show the moment of that one clock, whenever each was made.
+void TestView::sharedClockOrigin()
+{
+    QElapsedTimer origin;
+    origin.start();
+    QTest::qWait(300);
+    QtRiver first(0, 2);
+    QTest::qWait(300);
+    QtRiver second(1, 2);
+    QtRiver own(0, 1);
+    for (QtRiver *view : {&first, &second, &own}) {
+        view->resize(200, 120);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    first.setClockOrigin(origin);
+    second.setClockOrigin(origin);
+
+    for (QtRiver *view : {&first, &second}) {
+        const qint64 before = origin.elapsed();
+        const double shown = timeInMilliseconds(readInputs(renderFrame(*view)).time);
+        const qint64 after = origin.elapsed();
+        QVERIFY2(shown >= before - 1 && shown <= after + 1,
+                 qPrintable(QStringLiteral("%1 ms not in %2..%3").arg(shown).arg(before).arg(after)));
+    }
+    // Without an origin a view keeps its own clock, started when it was made.
+    const qint64 after = origin.elapsed();
+    QVERIFY(timeInMilliseconds(readInputs(renderFrame(own)).time) <= after - 600 + 1);
+}
+
 void TestView::timerRepaints()
 {
     QtRiver view(0, 1);
@@ -506,6 +540,51 @@ void TestView::trivialShaderKeepsFullScale()
     pinned.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pinned));
     QCOMPARE(renderFrame(view), renderFrame(pinned));
+}
+
+void TestView::noSamplesSamePicture_data()
+{
+    QTest::addColumn<Shader>("shader");
+    QTest::addColumn<double>("time");
+    QTest::newRow("inputs") << Shader::Uniforms << 1.5;
+    QTest::newRow("texture") << Shader::Texture << 1.5;
+    QTest::newRow("inputs, fading at a restart") << Shader::Uniforms << (SceneClock::restartPeriod - 200) / 2000.0;
+}
+
+// At scale 1 a view without samples draws the picture a view with 4 draws,
+// pixel for pixel: no edge of the quad is smoothed into the background.
+void TestView::noSamplesSamePicture()
+{
+    QFETCH(Shader, shader);
+    QFETCH(double, time);
+    QVERIFY(useFragmentShader(shader));
+
+    QImage frames[2];
+    const int samples[2] = {4, 0};
+    for (int i = 0; i < 2; ++i) {
+        qputenv("CORVANE_SAMPLES", QByteArray::number(samples[i]));
+        QtRiver view(0, 1);
+        qunsetenv("CORVANE_SAMPLES");
+        view.setFixedTime(time);
+        view.pinRenderScale(1.0);
+        view.resize(160, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        frames[i] = renderFrame(view);
+        view.makeCurrent(); // binds the view's framebuffer
+        GLint framebufferSamples = -1;
+        view.context()->functions()->glGetIntegerv(GL_SAMPLES, &framebufferSamples);
+        view.doneCurrent();
+        QCOMPARE(framebufferSamples, samples[i]);
+    }
+    QCOMPARE(frames[0].size(), frames[1].size());
+    int differing = 0;
+    for (int y = 0; y < frames[0].height(); ++y)
+        for (int x = 0; x < frames[0].width(); ++x)
+            differing += (frames[0].pixel(x, y) | 0xff000000) != (frames[1].pixel(x, y) | 0xff000000);
+    QCOMPARE(differing, 0);
+    if (shader == Shader::Uniforms)
+        QCOMPARE(readInputs(frames[1]).wrongPixels, 0);
 }
 
 void TestView::scaledFrame_data()

@@ -1,76 +1,28 @@
 #include "view/QtRiver.h"
 
+#include "view/QvFadeToBlack.h"
 #include "view/QvGeometryRectangle.h"
-#include "view/SceneClock.h"
-#include "view/SettingsPaths.h"
+#include "view/SettingsFile.h"
+#include "view/ShaderLog.h"
+#include "view/ViewSamples.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QOpenGLShaderProgram>
-#include <QOpenGLTexture>
-#include <QPainter>
-#include <QSettings>
 #include <QSurfaceFormat>
-#include <QTextCodec>
-
-#include <cstdio>
-
-namespace {
-
-const QString textureKey = QStringLiteral("Texture");
-
-// The toolkit reads the driver's log as Latin-1, which garbles any non-ASCII
-// text. Take the driver's bytes back: most drivers write UTF-8 already; other
-// text is taken in the local 8-bit encoding.
-QByteArray driverLogAsUtf8(const QString &log)
-{
-    const QByteArray bytes = log.toLatin1();
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0)
-        return bytes;
-    return QString::fromLocal8Bit(bytes).toUtf8();
-}
-
-bool writeTextureIndex(const QString &path, int index)
-{
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(textureKey, index);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
-
-}
 
 QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     : QOpenGLWidget(parent)
-    , m_screen(screen)
-    , m_screenCount(screenCount)
-    , m_iniPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")))
-    , m_logPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")))
-    , m_textureIndex(0)
-    , m_framesShown(0)
-    , m_printFrameStats(qEnvironmentVariableIntValue("CORVANE_FRAME_STATS") != 0)
+    , m_textureIndex(SettingsFile::readTexture())
+    , m_samples(ViewSamples::count())
+    , m_scene(screen, screenCount)
+    , m_stats(screen)
     , m_showFrameRate(false)
 {
-    m_timer.start();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(4);
+    surfaceFormat.setSamples(m_samples);
     setFormat(surfaceFormat);
 
     m_geometry.reset(new QvGeometryRectangle(this));
-    readSettings();
-
-    // Pinned from outside for measurements: a scale in (0, 1].
-    bool pinned = false;
-    const double scale = qEnvironmentVariable("CORVANE_RENDER_SCALE").toDouble(&pinned);
-    if (pinned && scale > 0.0 && scale <= 1.0)
-        m_renderScale.pin(scale);
     connect(this, &QOpenGLWidget::frameSwapped, this, &QtRiver::countFrame);
 }
 
@@ -78,23 +30,17 @@ QtRiver::~QtRiver()
 {
     // Free the GL objects in their own context rather than leaking them with a warning.
     makeCurrent();
-    m_frameTimer.release();
-    m_scaledTarget.release();
-    m_texture.reset();
-    m_program.reset();
+    m_scale.release();
+    m_scaledPass.release();
+    m_scene.release();
     m_geometry.reset();
     doneCurrent();
 }
 
 void QtRiver::setStrip(int screen, int screenCount)
 {
-    m_screen = screen;
-    m_screenCount = screenCount;
-}
-
-void QtRiver::setClockOrigin(const QElapsedTimer &origin)
-{
-    m_timer = origin;
+    m_scene.setStrip(screen, screenCount);
+    m_stats.setScreen(screen);
 }
 
 void QtRiver::setTexture(int index)
@@ -103,7 +49,7 @@ void QtRiver::setTexture(int index)
     if (!isValid())
         return; // no context yet: initializeGL loads it
     makeCurrent();
-    loadTexture();
+    m_scene.loadTexture(index);
     doneCurrent();
 }
 
@@ -112,9 +58,19 @@ int QtRiver::texture() const
     return m_textureIndex;
 }
 
+void QtRiver::saveSettings()
+{
+    SettingsFile::saveTexture(m_textureIndex);
+}
+
 void QtRiver::setFixedTime(double sceneTime)
 {
-    m_fixedElapsed = SceneClock::elapsedFor(sceneTime);
+    m_clock.fix(sceneTime);
+}
+
+void QtRiver::setClockOrigin(const QElapsedTimer &origin)
+{
+    m_clock.setOrigin(origin);
 }
 
 void QtRiver::setShowFrameRate(bool show)
@@ -124,30 +80,12 @@ void QtRiver::setShowFrameRate(bool show)
 
 double QtRiver::renderScale() const
 {
-    return m_renderScale.scale();
+    return m_scale.scale();
 }
 
 void QtRiver::pinRenderScale(double scale)
 {
-    m_renderScale.pin(scale);
-}
-
-void QtRiver::readSettings()
-{
-    const QString path = SettingsPaths::iniPathForReading();
-    if (!QFileInfo::exists(path))
-        return;
-    QSettings settings(path, QSettings::IniFormat);
-    m_textureIndex = settings.value(textureKey, QVariant()).toInt();
-}
-
-void QtRiver::saveSettings()
-{
-    const QString userPath = SettingsPaths::userIniPath();
-    if (!QFileInfo::exists(userPath) && writeTextureIndex(m_iniPath, m_textureIndex))
-        return;
-    QDir().mkpath(SettingsPaths::userFolder());
-    writeTextureIndex(userPath, m_textureIndex);
+    m_scale.pin(scale);
 }
 
 void QtRiver::timerEvent(QTimerEvent *event)
@@ -169,51 +107,13 @@ QSize QtRiver::sizeHint() const
 void QtRiver::initializeGL()
 {
     initializeOpenGLFunctions();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_MULTISAMPLE);
-    glEnable(GL_POLYGON_SMOOTH);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-
     m_geometry->initialize();
-    m_frameTimer.initialize();
-    m_scaledTarget.initialize();
-    loadTexture();
+    m_scale.initialize();
     setupProjection();
-    loadShaders();
+    m_scene.initialize(m_textureIndex, m_samples > 0);
+    m_stats.start(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), m_samples);
 
     startTimer(25, Qt::CoarseTimer);
-}
-
-void QtRiver::loadTexture()
-{
-    const QImage image(QStringLiteral(":/iChannel%1.png").arg(m_textureIndex));
-    m_texture.reset(new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps));
-    m_texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-}
-
-void QtRiver::loadShaders()
-{
-    makeCurrent();
-    m_program.reset(new QOpenGLShaderProgram(this));
-    const bool built = m_program->create()
-        && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
-        && m_program->link()
-        && m_program->bind();
-    if (!built)
-        writeLog(driverLogAsUtf8(m_program->log()));
-}
-
-void QtRiver::writeLog(const QByteArray &text)
-{
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        QDir().mkpath(SettingsPaths::userFolder());
-        file.setFileName(SettingsPaths::userFolder() + QStringLiteral("/Corvane.log"));
-        file.open(QIODevice::WriteOnly);
-    }
-    file.write(text);
 }
 
 // The shader counts device pixels (gl_FragCoord), so sizes handed to it and
@@ -223,11 +123,7 @@ QSize QtRiver::pixelSize() const
     return size() * devicePixelRatioF();
 }
 
-SceneMoment QtRiver::sceneMoment() const
-{
-    return SceneClock::at(m_fixedElapsed ? *m_fixedElapsed : static_cast<double>(m_timer.elapsed()));
-}
-
+// One unit is one device pixel, the origin the bottom left corner.
 void QtRiver::setupProjection()
 {
     const QSize pixels = pixelSize();
@@ -248,122 +144,39 @@ void QtRiver::resizeGL(int, int)
 void QtRiver::paintGL()
 {
     const QSize pixels = pixelSize();
-    const SceneMoment moment = sceneMoment();
-    const double scale = m_renderScale.scale();
-    m_frameTimer.begin(scale);
-    if (scale < 1.0)
-        drawScaled(pixels, scale, moment.time);
-    else
-        drawScene(pixels, moment.time);
-    m_frameTimer.end();
+    const SceneMoment moment = m_clock.moment();
 
-    QvFrameTimer::Cost cost;
-    while (m_frameTimer.take(cost))
-        m_renderScale.frame(cost.tag, cost.milliseconds);
+    m_scale.beginFrame();
+    bool otherPasses = m_scale.scale() < 1.0 && drawScaled(pixels, moment.time);
+    if (!otherPasses)
+        m_scene.draw(pixels, pixels, moment.time, *m_geometry);
+    m_scale.endFrame();
 
-    if (moment.brightness < 1.0f)
-        fadeTowardsBlack(moment.brightness);
-    if (m_showFrameRate)
-        drawFrameRate();
-}
-
-// Drawn smaller, then spread over the view. Both passes write opaque pixels
-// over the whole target: no blending, no edge smoothing (which a buffer without
-// samples would apply to the quad's diagonal) and no per-sample coverage.
-void QtRiver::drawScaled(const QSize &pixels, double scale, float time)
-{
-    glDisable(GL_BLEND);
-    glDisable(GL_POLYGON_SMOOTH);
-    glDisable(GL_MULTISAMPLE);
-    const QSize reduced = (QSizeF(pixels) * scale).toSize().expandedTo(QSize(1, 1));
-    m_scaledTarget.bind(reduced);
-    glViewport(0, 0, reduced.width(), reduced.height());
-    drawScene(reduced, time);
-    m_scaledTarget.drawTo(defaultFramebufferObject(), pixels, *m_geometry);
-    // The scene's texture and program stay bound between frames, as at scale 1.
-    bindSceneTexture();
-    if (m_program->isLinked())
-        m_program->bind();
-    glEnable(GL_BLEND);
-    glEnable(GL_POLYGON_SMOOTH);
-    glEnable(GL_MULTISAMPLE);
-}
-
-// The shader is told the size of the frame it draws, so that framing and strips
-// hold at any scale. The projection and the quad stay in the view's device
-// pixels: the quad covers whichever viewport is set.
-void QtRiver::drawScene(const QSize &frame, float time)
-{
-    bindSceneTexture();
-    if (m_program->isLinked()) {
-        m_program->setUniformValue("iHeight", static_cast<GLfloat>(frame.height()));
-        m_program->setUniformValue("iTime", time);
-        m_program->setUniformValue("iWidth", static_cast<GLfloat>(frame.width()));
-        m_program->setUniformValue("iScreen", m_screen);
-        m_program->setUniformValue("iScreenCount", m_screenCount);
+    if (moment.brightness < 1.0f) {
+        QvFadeToBlack::draw(pixels, moment.brightness);
+        otherPasses = true;
     }
-
-    const QSize pixels = pixelSize();
-    glPushMatrix();
-    glScaled(pixels.width(), pixels.height(), 1.0);
-    glTranslated(0.5, 0.5, 0.0);
-    m_geometry->draw();
-    glPopMatrix();
-}
-
-// Multiplies the frame just drawn by the brightness: one rectangle over the
-// whole view through the fixed-function pipeline, so the shader runs only
-// once. The alpha the shader wrote stays 1.
-void QtRiver::fadeTowardsBlack(float brightness)
-{
-    m_program->release();
-    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-    glColor4f(brightness, brightness, brightness, 1.0f);
-    const QSize pixels = pixelSize();
-    glRectd(0.0, 0.0, pixels.width(), pixels.height());
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (m_program->isLinked())
-        m_program->bind();
-}
-
-void QtRiver::drawFrameRate()
-{
-    const QString text = QStringLiteral("FPS: %1").arg(m_frameRate.perSecond());
-    const int margin = qMax(2, height() / 60);
-    const QRect area = rect().adjusted(margin, margin, -margin, -margin);
-    {
-        QPainter painter(this);
-        QFont font = painter.font();
-        font.setPixelSize(qBound(12, height() / 24, 32));
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignBottom, text);
-        painter.setPen(Qt::white);
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignBottom, text);
+    if (m_showFrameRate) {
+        m_stats.drawOverlay(*this);
+        otherPasses = true;
     }
-    // The painter leaves its own program and state behind; the next frame expects ours.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_MULTISAMPLE);
-    if (m_program->isLinked())
-        m_program->bind();
+    if (otherPasses)
+        m_scene.restoreState();
 }
 
-void QtRiver::bindSceneTexture()
+// False when the smaller frame cannot be drawn: the reason goes to the log,
+// and from then on the scene is drawn straight into the view.
+bool QtRiver::drawScaled(const QSize &pixels, float time)
 {
-    if (m_texture->isCreated())
-        m_texture->bind();
-    else
-        glBindTexture(GL_TEXTURE_2D, 0); // no image: an incomplete texture samples black
+    auto drawScene = [&](const QSize &frame) { m_scene.draw(frame, pixels, time, *m_geometry); };
+    if (m_scaledPass.draw(defaultFramebufferObject(), pixels, m_scale.scale(), *m_geometry, drawScene))
+        return true;
+    ShaderLog::write(m_scaledPass.failure());
+    m_scale.pin(1.0);
+    return false;
 }
 
 void QtRiver::countFrame()
 {
-    const qint64 now = m_timer.elapsed();
-    m_frameRate.frame(now);
-    ++m_framesShown;
-    if (m_printFrameStats && m_frameRate.takeNewSecond())
-        std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f (frame %lld at %.3f s)\n", m_screen,
-                     m_frameRate.perSecond(), m_renderScale.scale(), m_framesShown, now / 1000.0);
+    m_stats.frameShown(m_clock.elapsed(), m_scale.scale());
 }

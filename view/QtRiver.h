@@ -1,24 +1,24 @@
 #pragma once
 
-#include "view/FrameRate.h"
-#include "view/QvFrameTimer.h"
-#include "view/QvScaledTarget.h"
-#include "view/RenderScale.h"
+#include "view/FrameStats.h"
+#include "view/QvAdaptiveScale.h"
+#include "view/QvScaledPass.h"
+#include "view/QvScenePass.h"
+#include "view/ViewClock.h"
 
-#include <QElapsedTimer>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QScopedPointer>
 
-#include <optional>
-
-class QOpenGLShaderProgram;
-class QOpenGLTexture;
+class QElapsedTimer;
 class QvGeometry;
-struct SceneMoment;
 
-// The river view: one screen-filling quad per frame, every pixel computed by
-// the scene's fragment shader.
+// The river view, in every mode: each frame the scene's fragment shader
+// computes every pixel, drawn straight into the view or, when the renderer
+// cannot keep up, smaller and spread over it; then the fade of a restart and
+// the frame-rate figure when they are wanted. The widget keeps its own life
+// (building, projecting, the passes in order, the tick); each pass and each
+// other job is a class of its own.
 class QtRiver : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -30,18 +30,18 @@ public:
     // The strip of the picture this view shows: screen of screenCount.
     void setStrip(int screen, int screenCount);
 
-    // Measures the running time from the given timer's start instead of the
-    // view's own, so that several views show one moment of one flight.
-    void setClockOrigin(const QElapsedTimer &origin);
-
     void setTexture(int index);
     int texture() const;
+    // Writes the texture to Corvane.ini (SettingsFile).
     void saveSettings();
 
     // Stops the scene clock where an unbroken flight would show the given
     // scene time (half the seconds of running), for stills and tests. The
     // time goes through the same rule as the running clock.
     void setFixedTime(double sceneTime);
+    // Measures the running time from the origin's start instead of from the
+    // view's construction, so that views given one origin show one moment.
+    void setClockOrigin(const QElapsedTimer &origin);
 
     // Draws the frame rate over the picture.
     void setShowFrameRate(bool show);
@@ -60,35 +60,18 @@ protected:
     void paintGL() override;
 
 private:
-    void readSettings();
-    void loadTexture();
-    void loadShaders();
-    void writeLog(const QByteArray &text);
     void setupProjection();
     QSize pixelSize() const;
-    SceneMoment sceneMoment() const;
-    void drawScaled(const QSize &pixels, double scale, float time);
-    void drawScene(const QSize &frame, float time);
-    void fadeTowardsBlack(float brightness);
-    void drawFrameRate();
-    void bindSceneTexture();
+    bool drawScaled(const QSize &pixels, float time);
     void countFrame();
 
-    int m_screen;
-    int m_screenCount;
-    QString m_iniPath;
-    QString m_logPath;
     int m_textureIndex;
-    QElapsedTimer m_timer;
+    int m_samples; // asked for; format() reports the context's own once it exists
+    ViewClock m_clock;
     QScopedPointer<QvGeometry> m_geometry;
-    QScopedPointer<QOpenGLShaderProgram> m_program;
-    QScopedPointer<QOpenGLTexture> m_texture;
-    std::optional<double> m_fixedElapsed; // milliseconds
-    RenderScale m_renderScale;
-    QvFrameTimer m_frameTimer;
-    QvScaledTarget m_scaledTarget;
-    FrameRate m_frameRate;
-    long long m_framesShown;
-    bool m_printFrameStats;
+    QvScenePass m_scene;
+    QvScaledPass m_scaledPass;
+    QvAdaptiveScale m_scale;
+    FrameStats m_stats;
     bool m_showFrameRate;
 };

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-const int longestPatience = 128;
-
-}
-
 double RenderScale::scaleOfStep(int step)
 {
     return std::exp2(-step / 4.0);
+}
+
+bool RenderScale::isPinnable(double scale)
+{
+    return scale >= smallestPin && scale <= 1.0; // false for NaN
 }
 
 double RenderScale::scale() const
@@ -31,6 +30,7 @@ void RenderScale::frame(double drawnScale, double milliseconds)
 
     if (milliseconds > budgetMilliseconds) {
         m_roomyFrames = 0;
+        m_heldFrames = 0;
         // One slow frame may be a stall elsewhere; two in a row are the renderer.
         if (m_previousOverrun == 0.0 || m_step == floorStep) {
             m_previousOverrun = milliseconds;
@@ -52,6 +52,10 @@ void RenderScale::frame(double drawnScale, double milliseconds)
     }
 
     m_previousOverrun = 0.0;
+    if (m_steppedUp && ++m_heldFrames >= std::min(framesToHold, m_patience)) {
+        m_steppedUp = false;
+        m_patience = std::max(m_patience / 2, shortestPatience);
+    }
     if (m_step == 0)
         return;
     const double nextScale = scaleOfStep(m_step - 1);
@@ -71,4 +75,5 @@ void RenderScale::stepTo(int step)
     m_step = std::clamp(step, 0, floorStep);
     m_previousOverrun = 0.0;
     m_roomyFrames = 0;
+    m_heldFrames = 0;
 }

@@ -80,7 +80,7 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
         return QStringLiteral("bad screen \"%1\": expected 0 to %2").arg(parser.value(screenOption)).arg(options.screenCount - 1);
 
     options.scale = parser.value(scaleOption).toDouble(&ok);
-    if (!ok || !(options.scale >= RenderScale::smallestPin && options.scale <= 1.0))
+    if (!ok || !RenderScale::isPinnable(options.scale))
         return QStringLiteral("bad scale \"%1\": expected %2 to 1")
             .arg(parser.value(scaleOption)).arg(RenderScale::smallestPin);
 

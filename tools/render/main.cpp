@@ -3,6 +3,7 @@
 
 #include "tools/render/RenderOptions.h"
 #include "view/QtRiver.h"
+#include "view/ViewSamples.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     if (!options.outPath.isEmpty() && !out.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write \"%1\": %2").arg(options.outPath, out.errorString()));
 
+    ViewSamples::probe(); // the live views' choice of samples
     TimedRiver view(options.screen, options.screenCount);
     view.setFixedTime(options.time);
     view.setTexture(options.texture);

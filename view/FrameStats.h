@@ -1,0 +1,33 @@
+#pragma once
+
+#include "view/FrameRate.h"
+
+class QOpenGLWidget;
+
+// The frames a view delivers, counted as they reach its window and shown two
+// ways: with CORVANE_FRAME_STATS=1 a line a second on stderr, and on request
+// as a figure over the picture.
+class FrameStats
+{
+public:
+    explicit FrameStats(int screen);
+
+    void setScreen(int screen) { m_screen = screen; }
+
+    // Once, when the view has its context: which renderer draws, and how
+    // many samples a pixel the view asked for.
+    void start(const char *renderer, int samples);
+
+    // A frame reached the window at the view's running time; scale is the
+    // one the view draws at.
+    void frameShown(qint64 milliseconds, double scale);
+
+    // The frame rate of the last whole second, over the bottom left corner.
+    void drawOverlay(QOpenGLWidget &view) const;
+
+private:
+    int m_screen;
+    bool m_printing;
+    FrameRate m_frameRate;
+    long long m_framesShown = 0;
+};

@@ -1,0 +1,26 @@
+#include "view/ViewClock.h"
+
+ViewClock::ViewClock()
+{
+    m_origin.start();
+}
+
+void ViewClock::setOrigin(const QElapsedTimer &origin)
+{
+    m_origin = origin;
+}
+
+void ViewClock::fix(double sceneTime)
+{
+    m_fixedElapsed = SceneClock::elapsedFor(sceneTime);
+}
+
+qint64 ViewClock::elapsed() const
+{
+    return m_origin.elapsed();
+}
+
+SceneMoment ViewClock::moment() const
+{
+    return SceneClock::at(m_fixedElapsed ? *m_fixedElapsed : static_cast<double>(m_origin.elapsed()));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "view/SceneClock.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+// A view's running time, and the scene it shows at each moment: from its own
+// timer, started with the view, or from one several views share; or stopped
+// at a fixed moment for stills.
+class ViewClock
+{
+public:
+    ViewClock();
+
+    // From now on the running time counts from the origin's start.
+    void setOrigin(const QElapsedTimer &origin);
+    // Stops at the moment an unbroken flight shows the given scene time.
+    void fix(double sceneTime);
+
+    // Milliseconds since the origin started, running even when fixed.
+    qint64 elapsed() const;
+    SceneMoment moment() const;
+
+private:
+    QElapsedTimer m_origin;
+    std::optional<double> m_fixedElapsed; // milliseconds
+};
