@@ -3,10 +3,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 ModalOwner::ModalOwner(QDialog *dialog, HostWindow::Handle owner)
     : m_dialog(dialog->winId())
     , m_owner(owner)
@@ -15,11 +11,9 @@ ModalOwner::ModalOwner(QDialog *dialog, HostWindow::Handle owner)
     if (!m_held)
         return;
     connect(dialog, &QDialog::finished, this, &ModalOwner::release);
-    // Emitted once the loop has ended, while the dialog still exists.
+    // Emitted while the dialog still exists: after the loop, or on Windows
+    // from within the message that ends the session.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ModalOwner::release);
-#ifdef Q_OS_WIN
-    QCoreApplication::instance()->installNativeEventFilter(this);
-#endif
 }
 
 ModalOwner::~ModalOwner()
@@ -32,20 +26,5 @@ void ModalOwner::release()
     if (!m_held)
         return;
     m_held = false;
-#ifdef Q_OS_WIN
-    QCoreApplication::instance()->removeNativeEventFilter(this);
-#endif
     HostWindow::endModal(m_dialog, m_owner);
 }
-
-#ifdef Q_OS_WIN
-bool ModalOwner::nativeEventFilter(const QByteArray &, void *message, long *)
-{
-    // Windows may end the process as soon as this message is answered, before
-    // the event loop returns.
-    const MSG *msg = static_cast<const MSG *>(message);
-    if (msg->message == WM_ENDSESSION && msg->wParam)
-        release();
-    return false;
-}
-#endif

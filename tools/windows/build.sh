@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 
-source "$here/packages.sh"
+source "$root/tools/packages.sh"
 install_missing g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build make g++ perl python3 xz-utils patch
 
 qt_version=5.15.8
