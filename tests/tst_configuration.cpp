@@ -35,6 +35,8 @@ private:
     bool startProgram(QProcess &corvane, const QString &program, const QStringList &arguments,
                       const QString &userConfig) const;
     QString waitForDialog(QProcess &corvane) const;
+    QString openDialog(QProcess &corvane, const QTemporaryDir &install, const QTemporaryDir &userConfig,
+                       const QStringList &arguments) const;
 
     QProcess m_xvfb;
     QString m_display;
@@ -99,6 +101,18 @@ QString TestConfiguration::waitForDialog(QProcess &corvane) const
     return window.section(QLatin1Char('\n'), 0, 0);
 }
 
+// Starts a private copy of the program in install, so the Corvane.ini beside it
+// is the caller's alone; the id of its dialog, or empty when none shows.
+QString TestConfiguration::openDialog(QProcess &corvane, const QTemporaryDir &install, const QTemporaryDir &userConfig,
+                                      const QStringList &arguments) const
+{
+    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
+    if (!QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program)
+        || !startProgram(corvane, program, arguments, userConfig.path()))
+        return QString();
+    return waitForDialog(corvane);
+}
+
 void TestConfiguration::leaveSavesChoice_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -124,12 +138,9 @@ void TestConfiguration::leaveSavesChoice()
     QFETCH(QStringList, keys);
     QFETCH(int, saved);
 
-    // A private copy of the program, so the Corvane.ini beside it is this test's alone.
     QTemporaryDir install;
     QTemporaryDir userConfig;
     QVERIFY(install.isValid() && userConfig.isValid());
-    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
     const QString iniPath = install.filePath(QStringLiteral("Corvane.ini"));
     if (!ini.isNull()) {
         QFile file(iniPath);
@@ -138,8 +149,7 @@ void TestConfiguration::leaveSavesChoice()
     }
 
     QProcess corvane;
-    QVERIFY(startProgram(corvane, program, QStringList(), userConfig.path()));
-    const QString window = waitForDialog(corvane);
+    const QString window = openDialog(corvane, install, userConfig, QStringList());
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
     xdotool({"windowfocus", "--sync", window});
 
@@ -206,12 +216,8 @@ void TestConfiguration::ownedByHost()
     QTemporaryDir install;
     QTemporaryDir userConfig;
     QVERIFY(install.isValid() && userConfig.isValid());
-    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
-
     QProcess corvane;
-    QVERIFY(startProgram(corvane, program, arguments, userConfig.path()));
-    const QString window = waitForDialog(corvane);
+    const QString window = openDialog(corvane, install, userConfig, arguments);
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
 
     // Qt makes an unowned dialog transient for its own leader window: only the host counts.
@@ -262,12 +268,8 @@ void TestConfiguration::givesOwnerBack()
     QTemporaryDir install;
     QTemporaryDir userConfig;
     QVERIFY(install.isValid() && userConfig.isValid());
-    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
-
     QProcess corvane;
-    QVERIFY(startProgram(corvane, program, {QStringLiteral("/c:") + QString::number(host)}, userConfig.path()));
-    const QString window = waitForDialog(corvane);
+    const QString window = openDialog(corvane, install, userConfig, {QStringLiteral("/c:") + QString::number(host)});
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
     QTRY_COMPARE_WITH_TIMEOUT(transientFor(display, Window(window.toULong())), host, 5000);
     xdotool({"windowfocus", "--sync", window});
