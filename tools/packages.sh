@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the build and test scripts: install_missing PACKAGE... installs
 # what is not installed yet from Debian's packages: directly as root, through
 # sudo otherwise, and stops with a message saying what to install when it can
