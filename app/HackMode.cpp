@@ -45,10 +45,11 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
     const QString named = QString::fromLocal8Bit(qgetenv(daemonWindowVariable));
     if (named.isEmpty())
         return HostWindow::rootWindow();
-    const std::optional<quint64> id = parseWindowId(named);
-    if (!id)
-        error = QStringLiteral("%1: \"%2\" is not a window id").arg(daemonWindowVariable, named);
-    return id.value_or(0);
+    const HostWindow::Handle id = HostWindow::parseHandle(named.toStdString());
+    if (id == 0)
+        error = QStringLiteral("%1: \"%2\" is not a window id (decimal or 0x hex)")
+                    .arg(daemonWindowVariable, named);
+    return id;
 }
 
 // Makes the view a child of the host, at the host's size from then on.

@@ -1,5 +1,7 @@
 #include "app/HackOptions.h"
 
+#include "app/HostWindow.h"
+
 namespace {
 
 enum class Option { Root, WindowId, Window, Texture, Fps };
@@ -37,18 +39,6 @@ const OptionEntry *findOption(const QString &argument)
     return nullptr;
 }
 
-bool isDigits(const QString &text, int base)
-{
-    for (const QChar c : text) {
-        const bool decimal = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const QChar lower = c.toLower();
-        const bool hex = lower >= QLatin1Char('a') && lower <= QLatin1Char('f');
-        if (!decimal && !(base == 16 && hex))
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -62,20 +52,6 @@ bool isHackCommand(const QStringList &arguments)
         return false;
     const QString &first = arguments.at(1);
     return findOption(first) != nullptr || first.startsWith(QLatin1String("--"));
-}
-
-std::optional<quint64> parseWindowId(const QString &text)
-{
-    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-    const QString digits = hex ? text.mid(2) : text;
-    const int base = hex ? 16 : 10;
-    if (!isDigits(digits, base))
-        return std::nullopt;
-    bool fits = false;
-    const quint64 id = digits.toULongLong(&fits, base);
-    if (!fits)
-        return std::nullopt;
-    return id;
 }
 
 HackCommand parseHackOptions(const QStringList &arguments)
@@ -108,14 +84,14 @@ HackCommand parseHackOptions(const QStringList &arguments)
             options.target = HackOptions::Target::OwnWindow;
             break;
         case Option::WindowId: {
-            const std::optional<quint64> id = parseWindowId(value);
-            if (!id) {
+            const HostWindow::Handle id = HostWindow::parseHandle(value.toStdString());
+            if (id == 0) {
                 command.error = QStringLiteral("%1: %2 is not a window id (decimal or 0x hex)")
                                     .arg(argument, quoted(value));
                 return command;
             }
             options.target = HackOptions::Target::WindowId;
-            options.windowId = *id;
+            options.windowId = id;
             break;
         }
         case Option::Texture: {

@@ -30,6 +30,3 @@ bool isHackCommand(const QStringList &arguments);
 
 // Reads every argument after the program as a hack option.
 HackCommand parseHackOptions(const QStringList &arguments);
-
-// An X window id in decimal or, after "0x", in hexadecimal.
-std::optional<quint64> parseWindowId(const QString &text);

@@ -1,40 +1,38 @@
 #include "app/HostWindow.h"
 
-#include <cstring>
 #include <limits>
 
 namespace {
 
-bool isBlank(char c)
+int digitValue(char c, unsigned base)
 {
-    return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr;
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value >= 0 && unsigned(value) < base ? value : -1;
 }
 
 } // namespace
 
 HostWindow::Handle HostWindow::parseHandle(const std::string &text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    if (begin < end && text[begin] == '+')
-        ++begin;
-    if (begin == end)
+    const bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned base = hex ? 16 : 10;
+    const std::size_t begin = hex ? 2 : 0;
+    if (begin == text.size())
         return 0;
 
     const Handle max = std::numeric_limits<Handle>::max();
     Handle value = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
+    for (std::size_t i = begin; i < text.size(); ++i) {
+        const int digit = digitValue(text[i], base);
+        if (digit < 0 || value > (max - Handle(digit)) / base)
             return 0;
-        const Handle digit = Handle(c - '0');
-        if (value > (max - digit) / 10)
-            return 0;
-        value = value * 10 + digit;
+        value = value * base + Handle(digit);
     }
     return value;
 }

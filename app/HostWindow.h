@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <string>
 
-// The window-system operations preview mode needs, named after their Windows
-// originals. Free of Qt types, so the Windows side builds and runs on its own.
-// One implementation per window system: HostWindowWin32.cpp, HostWindowX11.cpp.
+// The operations on windows of other programs: the preview and the hack draw
+// into one, the settings dialog is owned by one. Named after their Windows
+// originals and free of Qt types, so the Windows side builds and runs on its
+// own. One implementation per window system: HostWindowWin32.cpp, HostWindowX11.cpp.
 namespace HostWindow {
 
 // A native window handle: an HWND on Windows, an X window id on X11.
 using Handle = std::uint64_t;
 
-// Decimal text to a handle; anything but an unsigned decimal number that fits
-// in 64 bits (surrounding white space and a leading '+' allowed) gives 0.
+// The one reading of a handle given as text (/p, /c:, --window-id, the daemon's
+// variable): decimal digits, or "0x" and hexadecimal digits, that fit in 64
+// bits. Anything else gives 0, which names no window.
 Handle parseHandle(const std::string &text);
 
 // SetParent: makes child a child window of host. False when it could not.

@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "app/HostWindow.h"
+#include "app/ModalOwner.h"
 #include "app/QtMain.h"
 #include "app/QtPreview.h"
 #include "app/SaverWindows.h"
@@ -8,6 +9,10 @@
 
 #include <QApplication>
 #include <QScreen>
+
+#ifndef Q_OS_WIN
+#include "app/QuitOnSignal.h"
+#endif
 
 int runSaver(const QList<QScreen *> &screens)
 {
@@ -31,17 +36,19 @@ int runPreview(const QString &hostWindow)
 
 int runConfiguration(const QString &ownerText)
 {
+#ifndef Q_OS_WIN
+    // A signal ends the loop like a quit request, so the owner is given back.
+    QuitOnSignal quitOnSignal;
+#endif
     QtSettings *settings = new QtSettings;
     settings->show();
-    // Owned and modal, as the settings page that started us expects; a bad handle
-    // leaves the dialog on its own.
-    const HostWindow::Handle owner = HostWindow::parseHandle(ownerText.toStdString());
-    const HostWindow::Handle dialog = settings->winId();
-    if (HostWindow::beginModal(dialog, owner)) {
-        QObject::connect(settings, &QDialog::finished, settings,
-                         [dialog, owner] { HostWindow::endModal(dialog, owner); });
+    int result = 0;
+    {
+        // Owned and modal, as the settings page that started us expects; a bad
+        // handle leaves the dialog on its own.
+        const ModalOwner owner(settings, HostWindow::parseHandle(ownerText.toStdString()));
+        result = QApplication::exec();
     }
-    const int result = QApplication::exec();
     delete settings; // saves the chosen texture
     return result;
 }

@@ -9,5 +9,6 @@ class QScreen;
 // after it; the result is the loop's.
 int runSaver(const QList<QScreen *> &screens);
 int runPreview(const QString &hostWindow);
-// ownerText: the decimal handle of the window that owns the dialog, or empty.
+// ownerText: the handle of the window that owns the dialog (see
+// HostWindow::parseHandle), or empty.
 int runConfiguration(const QString &ownerText);

@@ -15,7 +15,7 @@ const int hostPollLimit = 10;
 
 QtPreview::QtPreview(const QString &hostText, QWidget *parent)
     : QtRiver(0, 1, parent)
-    , hostWindow(hostText.toULongLong(nullptr, 10))
+    , hostWindow(HostWindow::parseHandle(hostText.toStdString()))
 {
     setWindowFlags(Qt::FramelessWindowHint);
     HostWindow::setParent(winId(), hostWindow);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,8 @@ const int quitSignals[] = {SIGTERM, SIGINT};
 QuitOnSignal::QuitOnSignal(QObject *parent)
     : QObject(parent)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+    // Non-blocking: the handler must never wait on a full socket.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets) != 0)
         return;
     m_notifier = new QSocketNotifier(sockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitOnSignal::quit);
@@ -45,10 +47,13 @@ QuitOnSignal::~QuitOnSignal()
 
 void QuitOnSignal::handle(int)
 {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = 1;
     // Only async-signal-safe calls here; a full socket already holds a wake-up.
     const ssize_t written = ::write(sockets[0], &byte, 1);
     static_cast<void>(written);
+    errno = savedErrno;
 }
 
 void QuitOnSignal::quit()

@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
+
 class TestConfiguration : public QObject
 {
     Q_OBJECT
@@ -23,12 +25,18 @@ private slots:
     void leaveSavesChoice();
     void ownedByHost_data();
     void ownedByHost();
+    void givesOwnerBack_data();
+    void givesOwnerBack();
 
 private:
+    static Window createHost(Display *display);
+    static Window transientFor(Display *display, Window window);
     QString xdotool(const QStringList &arguments) const;
     bool startProgram(QProcess &corvane, const QString &program, const QStringList &arguments,
                       const QString &userConfig) const;
     QString waitForDialog(QProcess &corvane) const;
+    QString openDialog(QProcess &corvane, const QTemporaryDir &install, const QTemporaryDir &userConfig,
+                       const QStringList &arguments) const;
 
     QProcess m_xvfb;
     QString m_display;
@@ -93,6 +101,18 @@ QString TestConfiguration::waitForDialog(QProcess &corvane) const
     return window.section(QLatin1Char('\n'), 0, 0);
 }
 
+// Starts a private copy of the program in install, so the Corvane.ini beside it
+// is the caller's alone; the id of its dialog, or empty when none shows.
+QString TestConfiguration::openDialog(QProcess &corvane, const QTemporaryDir &install, const QTemporaryDir &userConfig,
+                                      const QStringList &arguments) const
+{
+    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
+    if (!QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program)
+        || !startProgram(corvane, program, arguments, userConfig.path()))
+        return QString();
+    return waitForDialog(corvane);
+}
+
 void TestConfiguration::leaveSavesChoice_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -118,12 +138,9 @@ void TestConfiguration::leaveSavesChoice()
     QFETCH(QStringList, keys);
     QFETCH(int, saved);
 
-    // A private copy of the program, so the Corvane.ini beside it is this test's alone.
     QTemporaryDir install;
     QTemporaryDir userConfig;
     QVERIFY(install.isValid() && userConfig.isValid());
-    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
     const QString iniPath = install.filePath(QStringLiteral("Corvane.ini"));
     if (!ini.isNull()) {
         QFile file(iniPath);
@@ -132,8 +149,7 @@ void TestConfiguration::leaveSavesChoice()
     }
 
     QProcess corvane;
-    QVERIFY(startProgram(corvane, program, QStringList(), userConfig.path()));
-    const QString window = waitForDialog(corvane);
+    const QString window = openDialog(corvane, install, userConfig, QStringList());
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
     xdotool({"windowfocus", "--sync", window});
 
@@ -163,53 +179,50 @@ void TestConfiguration::leaveSavesChoice()
 
 void TestConfiguration::ownedByHost_data()
 {
-    QTest::addColumn<QString>("owner"); // "live", "closed" or the text after the colon
+    // %1: a live host window's id in decimal, %2 in hex, %3: a closed window's id.
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("owned");
 
-    QTest::newRow("/c:live window") << "live" << true;
-    QTest::newRow("/c:closed window") << "closed" << false;
-    QTest::newRow("/c:0") << "0" << false;
-    QTest::newRow("/c:text") << "window" << false;
-    QTest::newRow("/c: nothing") << "" << false;
+    QTest::newRow("/c:live window") << QStringList{"/c:%1"} << true;
+    QTest::newRow("/c:live window in hex") << QStringList{"/c:%2"} << true;
+    QTest::newRow("/c:closed window") << QStringList{"/c:%3"} << false;
+    // The host is there, and named right after the bad handle: only the text after the colon counts.
+    QTest::newRow("/c:0") << QStringList{"/c:0", "%1"} << false;
+    QTest::newRow("/c:text") << QStringList{"/c:window%1"} << false;
+    QTest::newRow("/c:id and text") << QStringList{"/c:%1window"} << false;
+    QTest::newRow("/c: nothing") << QStringList{"/c:", "%1"} << false;
 }
 
 // A settings page passes its own window as "/c:HANDLE": the dialog stays above
-// it as its transient; with any bad handle it opens on its own.
+// it as its transient; with any bad handle it opens on its own, even with a
+// live window beside it for a careless reading to pick up.
 void TestConfiguration::ownedByHost()
 {
-    QFETCH(QString, owner);
+    QFETCH(QStringList, arguments);
     QFETCH(bool, owned);
 
     Display *display = XOpenDisplay(m_display.toLatin1().constData());
     QVERIFY(display);
-    const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 150, 0, 0, 0);
-    XMapWindow(display, host);
+    const Window host = createHost(display);
+    const Window closed = createHost(display);
+    XDestroyWindow(display, closed);
     XSync(display, False);
-    if (owner == QLatin1String("closed")) {
-        XDestroyWindow(display, host);
-        XSync(display, False);
+    for (QString &argument : arguments) {
+        argument.replace(QLatin1String("%1"), QString::number(host))
+            .replace(QLatin1String("%2"), QStringLiteral("0x") + QString::number(host, 16))
+            .replace(QLatin1String("%3"), QString::number(closed));
     }
-    const QString ownerText = owner == QLatin1String("live") || owner == QLatin1String("closed")
-        ? QString::number(host) : owner;
 
     QTemporaryDir install;
     QTemporaryDir userConfig;
     QVERIFY(install.isValid() && userConfig.isValid());
-    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_EXECUTABLE), program));
-
     QProcess corvane;
-    QVERIFY(startProgram(corvane, program, {QStringLiteral("/c:") + ownerText}, userConfig.path()));
-    const QString window = waitForDialog(corvane);
+    const QString window = openDialog(corvane, install, userConfig, arguments);
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
 
     // Qt makes an unowned dialog transient for its own leader window: only the host counts.
     // The owner is set just after the dialog maps, so give it a moment either way.
-    const auto ownedByHost = [&] {
-        Window transientFor = 0;
-        XGetTransientForHint(display, Window(window.toULong()), &transientFor);
-        return transientFor == host;
-    };
+    const auto ownedByHost = [&] { return transientFor(display, Window(window.toULong())) == host; };
     bool hostOwns = false;
     if (owned) {
         QTRY_VERIFY_WITH_TIMEOUT((hostOwns = ownedByHost()), 5000);
@@ -225,12 +238,74 @@ void TestConfiguration::ownedByHost()
         corvane.kill();
         corvane.waitForFinished();
     }
-    if (owner == QLatin1String("live"))
-        XDestroyWindow(display, host);
+    XDestroyWindow(display, host);
     XCloseDisplay(display);
     QVERIFY2(ended, "the dialog did not close");
     QCOMPARE(corvane.exitCode(), 0);
     QCOMPARE(hostOwns, owned);
+}
+
+void TestConfiguration::givesOwnerBack_data()
+{
+    QTest::addColumn<int>("signal"); // 0: Escape closes the dialog
+
+    QTest::newRow("dialog closed") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// However the program ends, the window it was modal to gets the input focus
+// back and stays without a modal dialog of ours. Without that hand-back the
+// focus falls to the root window as our dialog goes.
+void TestConfiguration::givesOwnerBack()
+{
+    QFETCH(int, signal);
+
+    Display *display = XOpenDisplay(m_display.toLatin1().constData());
+    QVERIFY(display);
+    const Window host = createHost(display);
+
+    QTemporaryDir install;
+    QTemporaryDir userConfig;
+    QVERIFY(install.isValid() && userConfig.isValid());
+    QProcess corvane;
+    const QString window = openDialog(corvane, install, userConfig, {QStringLiteral("/c:") + QString::number(host)});
+    QVERIFY2(!window.isEmpty(), "the dialog did not show");
+    QTRY_COMPARE_WITH_TIMEOUT(transientFor(display, Window(window.toULong())), host, 5000);
+    xdotool({"windowfocus", "--sync", window});
+    QCOMPARE(xdotool({"getwindowfocus"}), window);
+
+    if (signal == 0)
+        xdotool({"key", "Escape"});
+    else
+        QCOMPARE(::kill(pid_t(corvane.processId()), signal), 0);
+    const bool ended = corvane.waitForFinished(30000);
+    if (!ended) {
+        corvane.kill();
+        corvane.waitForFinished();
+    }
+    const QString focus = xdotool({"getwindowfocus"});
+    XDestroyWindow(display, host);
+    XCloseDisplay(display);
+    QVERIFY2(ended, "the program did not end");
+    QCOMPARE(corvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvane.exitCode(), 0);
+    QCOMPARE(focus, QString::number(host));
+}
+
+Window TestConfiguration::createHost(Display *display)
+{
+    const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 150, 0, 0, 0);
+    XMapWindow(display, host);
+    XSync(display, False);
+    return host;
+}
+
+Window TestConfiguration::transientFor(Display *display, Window window)
+{
+    Window owner = 0;
+    XGetTransientForHint(display, window, &owner);
+    return owner;
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

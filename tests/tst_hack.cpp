@@ -65,8 +65,9 @@ private slots:
     void showsFrameRate();
 
 private:
+    // scaleOne: drawn at scale 1 whatever the frames cost, for pictures compared exactly.
     std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments,
-                                    const QString &daemonWindow = QString());
+                                    const QString &daemonWindow = QString(), bool scaleOne = false);
     XWindowId waitForChild(XWindowId host);
     XWindowId waitForTopLevel(qint64 pid);
     QString copyProgram(const QString &from, const QString &folder);
@@ -104,7 +105,7 @@ QString TestHack::copyProgram(const QString &from, const QString &folder)
 }
 
 std::unique_ptr<QProcess> TestHack::start(const QString &program, const QStringList &arguments,
-                                          const QString &daemonWindow)
+                                          const QString &daemonWindow, bool scaleOne)
 {
     QProcessEnvironment environment = m_server.environment();
     environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
@@ -113,6 +114,8 @@ std::unique_ptr<QProcess> TestHack::start(const QString &program, const QStringL
     // Settings beside the program only, and no warning about a missing runtime folder.
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+    if (scaleOne)
+        environment.insert(QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1"));
     std::unique_ptr<QProcess> process(new QProcess);
     process->setProcessEnvironment(environment);
     process->start(program, arguments);
@@ -293,9 +296,11 @@ void TestHack::rejectsBadStarts()
         {"texture out of range", {"--root", "--texture", "6"}, hex(live), "\"6\""},
         {"missing value", {"--window-id", QString::number(live), "--texture"}, {}, "--texture"},
         {"unknown option", {"--frobnicate"}, {}, "--frobnicate"},
+        {"window id 0", {"--window-id", "0"}, {}, "--window-id: \"0\" is not a window id"},
         {"vanished window", {"--window-id", hex(gone)}, {}, "no window " + hex(gone)},
         {"window id above 32 bits", {"--window-id", wide}, {}, "no window"},
-        {"daemon's window not a number", {"--root"}, "window7", "XSCREENSAVER_WINDOW"},
+        {"daemon's window not a number", {"--root"}, "window7", "XSCREENSAVER_WINDOW: \"window7\""},
+        {"daemon's window 0", {"--root"}, "0", "XSCREENSAVER_WINDOW: \"0\" is not a window id"},
         {"daemon's window vanished", {"--root"}, QString::number(gone), "no window " + hex(gone)},
     };
     std::vector<std::unique_ptr<QProcess>> hacks;
@@ -374,9 +379,10 @@ void TestHack::showsFrameRate()
     QVERIFY(!program.isEmpty());
     const XWindowId withRate = m_windows->create(hostRect);
     const XWindowId without = m_windows->create(hostRect.translated(240, 0));
+    // Two processes under the same load may pick different scales; the pictures are compared exactly.
     auto counting = start(program, {QStringLiteral("--window-id"), QString::number(withRate),
-                                    QStringLiteral("--fps")});
-    auto plain = start(program, {QStringLiteral("--window-id"), QString::number(without)});
+                                    QStringLiteral("--fps")}, QString(), true);
+    auto plain = start(program, {QStringLiteral("--window-id"), QString::number(without)}, QString(), true);
     const XWindowId countingChild = waitForChild(withRate);
     QVERIFY(countingChild);
     const XWindowId plainChild = waitForChild(without);

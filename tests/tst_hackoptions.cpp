@@ -88,6 +88,8 @@ void TestHackOptions::rejectsInOneLine_data()
     QTest::newRow("window id missing") << QStringList{"--window-id"} << "--window-id";
     QTest::newRow("window id text") << QStringList{"--window-id", "12ab"} << "\"12ab\"";
     QTest::newRow("bare 0x") << QStringList{"--window-id", "0x"} << "\"0x\"";
+    QTest::newRow("window id 0") << QStringList{"--window-id", "0"} << "\"0\"";
+    QTest::newRow("window id 0x0") << QStringList{"-window-id", "0x0"} << "\"0x0\"";
     QTest::newRow("signed window id") << QStringList{"-window-id", "+5"} << "\"+5\"";
     QTest::newRow("window id beyond 64 bits") << QStringList{"--window-id", "18446744073709551616"}
                                               << "\"18446744073709551616\"";

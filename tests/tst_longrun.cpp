@@ -43,6 +43,9 @@ void TestLongRun::soundForDays()
     QProcessEnvironment environment = server.environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), install.filePath(QStringLiteral("config")));
+    // On the sped-up clock every frame looks enormously slow: the adaptive scale
+    // would judge a picture of a few pixels. The whole picture, as the stills have.
+    environment.insert(QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1"));
 
     QProcess saver;
     saver.setProcessEnvironment(environment);

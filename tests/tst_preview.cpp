@@ -83,25 +83,30 @@ void TestPreview::parsesHandles_data()
     QTest::newRow("above 32 bits") << "4294967296" << quint64(4294967296ull);
     QTest::newRow("all 64 bits") << "18446744073709551615" << quint64(18446744073709551615ull);
     QTest::newRow("beyond 64 bits") << "18446744073709551616" << quint64(0);
-    QTest::newRow("white space") << " 42\t" << quint64(42);
-    QTest::newRow("plus sign") << "+42" << quint64(42);
+    QTest::newRow("hexadecimal") << "0x10" << quint64(16);
+    QTest::newRow("upper-case hexadecimal") << "0X3C00005" << quint64(0x3c00005);
+    QTest::newRow("all 64 bits in hex") << "0xffffffffffffffff" << quint64(18446744073709551615ull);
+    QTest::newRow("beyond 64 bits in hex") << "0x10000000000000000" << quint64(0);
+    QTest::newRow("bare 0x") << "0x" << quint64(0);
+    QTest::newRow("hex digits without 0x") << "3c00005" << quint64(0);
+    QTest::newRow("white space") << " 42\t" << quint64(0);
+    QTest::newRow("plus sign") << "+42" << quint64(0);
     QTest::newRow("zero") << "0" << quint64(0);
     QTest::newRow("empty") << "" << quint64(0);
     QTest::newRow("text") << "window" << quint64(0);
     QTest::newRow("trailing text") << "12ab" << quint64(0);
     QTest::newRow("negative") << "-1" << quint64(0);
-    QTest::newRow("hexadecimal") << "0x10" << quint64(0);
 }
 
-// The window's own parse and the one the Windows side is tested with agree.
+// The one reading of a handle that /p, /c:, --window-id and the daemon's
+// variable share; the Windows side is tested with the same table.
 void TestPreview::parsesHandles()
 {
     QFETCH(QString, text);
     QFETCH(quint64, handle);
-    QCOMPARE(quint64(QString(text).toULongLong(nullptr, 10)), handle);
     QCOMPARE(quint64(HostWindow::parseHandle(text.toStdString())), handle);
     // WId carries the parsed value unshortened.
-    QCOMPARE(quint64(WId(text.toULongLong(nullptr, 10))), handle);
+    QCOMPARE(quint64(WId(HostWindow::parseHandle(text.toStdString()))), handle);
 }
 
 void TestPreview::fillsHostWithScene()

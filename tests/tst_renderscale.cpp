@@ -296,7 +296,10 @@ void TestRenderScale::largeWindowSettlesBelowOne()
     const int fullFrames = framesIn(full, 2500);
     QCOMPARE(full.renderScale(), 1.0);
 
-    QVERIFY2(adaptiveFrames > fullFrames,
+    qInfo("%d frames at scale %g, %d at scale 1", adaptiveFrames, adaptive.renderScale(), fullFrames);
+    // Clearly more: twice as many and then some, which a busy moment cannot fake.
+    const double margin = 2.0; // measured about 12 times as many
+    QVERIFY2(adaptiveFrames >= margin * fullFrames + 2,
              qPrintable(QStringLiteral("%1 frames at scale %2, %3 at scale 1")
                             .arg(adaptiveFrames).arg(adaptive.renderScale()).arg(fullFrames)));
 }

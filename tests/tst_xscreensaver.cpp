@@ -112,6 +112,7 @@ private slots:
     void cleanupTestCase();
     void laysOutFiles_data();
     void laysOutFiles();
+    void userInstallSkipsDaemonFolders();
     void descriptionOptionsAreFlags();
     void desktopEntryOpensSettings();
     void daemonRunsTheHack();
@@ -205,6 +206,46 @@ void TestXScreenSaver::laysOutFiles()
     QVERIFY2(QFileInfo(QFile::decodeName(target)).isRelative(), target);
     QCOMPARE(hack.canonicalFilePath(), program.canonicalFilePath());
     QCOMPARE(QImage(stage + prefix + "/share/icons/hicolor/256x256/apps/corvane.png").size(), QSize(256, 256));
+}
+
+// `cmake --install` by a user into their own prefix: the program and the menu
+// entry land there; the daemon's system folders, which the user cannot write,
+// are skipped with one line each instead of failing the install.
+void TestXScreenSaver::userInstallSkipsDaemonFolders()
+{
+    if (geteuid() != 0)
+        QSKIP("installing as another user needs root");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QCOMPARE(chown(QFile::encodeName(home.path()).constData(), nobody, nobody), 0);
+    // The install writes its list of files into the build folder, which is the
+    // user's own when they built it.
+    const QString manifest = QStringLiteral(CORVANE_BINARY_DIR "/install_manifest.txt");
+    QFile(manifest).open(QIODevice::Append);
+    QCOMPARE(chown(QFile::encodeName(manifest).constData(), nobody, nobody), 0);
+
+    const QString prefix = home.filePath(QStringLiteral(".local"));
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList command = asUser({QStringLiteral("env"), QStringLiteral("-i"), QStringLiteral("HOME=") + home.path(),
+                                  QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral(CORVANE_CMAKE_COMMAND),
+                                  QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR),
+                                  QStringLiteral("--prefix"), prefix});
+    cmake.start(command.takeFirst(), command);
+    const bool ended = cmake.waitForFinished(60000);
+    const QString output = QString::fromLocal8Bit(cmake.readAll());
+    QCOMPARE(chown(QFile::encodeName(manifest).constData(), 0, 0), 0);
+    QVERIFY2(ended && cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0, qPrintable(output));
+
+    const QStringList skipped = output.split(QLatin1Char('\n')).filter(QStringLiteral("Skipping"));
+    QCOMPARE(skipped.size(), 2);
+    QVERIFY2(skipped[0].contains(QStringLiteral("/usr/libexec/xscreensaver is not writable")), qPrintable(output));
+    QVERIFY2(skipped[0].contains(prefix + QStringLiteral("/bin/Corvane.scr")), qPrintable(output));
+    QVERIFY2(skipped[1].contains(QStringLiteral("/usr/share/xscreensaver/config is not writable")), qPrintable(output));
+    QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane.desktop",
+                                                  "/share/icons/hicolor/256x256/apps/corvane.png"}));
+    QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).isExecutable());
+    QCOMPARE(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).ownerId(), nobody);
 }
 
 void TestXScreenSaver::descriptionOptionsAreFlags()

@@ -4,6 +4,8 @@
 //   state        -> "enabled E owned N children C child WxH at X,Y" (child: the first child window)
 //   resize W H   -> "resized"   (the client area becomes W x H)
 //   destroy      -> "destroyed"
+//   post-quit    -> "posted N"  (WM_QUIT to the thread of each of N owned windows, as a quit request)
+//   end-session  -> "ended N"   (the log-off messages to each of N owned windows)
 //   quit         -> ends the program
 // It starts by printing "hwnd H origin X,Y": the handle in decimal and the
 // client area's top left corner on the screen.
@@ -36,14 +38,35 @@ struct Owned
 {
     HWND owner;
     int count;
+    HWND windows[16];
 };
 
 BOOL CALLBACK countOwned(HWND window, LPARAM data)
 {
     Owned *owned = reinterpret_cast<Owned *>(data);
-    if (GetWindow(window, GW_OWNER) == owned->owner && IsWindowVisible(window))
+    if (GetWindow(window, GW_OWNER) == owned->owner && IsWindowVisible(window)) {
+        if (owned->count < 16)
+            owned->windows[owned->count] = window;
         ++owned->count;
+    }
     return TRUE;
+}
+
+Owned ownedWindows()
+{
+    Owned owned = {host, 0, {}};
+    EnumWindows(countOwned, reinterpret_cast<LPARAM>(&owned));
+    if (owned.count > 16)
+        owned.count = 16;
+    return owned;
+}
+
+// As when the user logs off: asked first, then told the session ends.
+void endSession(HWND window)
+{
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
 }
 
 void reportState()
@@ -52,8 +75,7 @@ void reportState()
         reply("gone");
         return;
     }
-    Owned owned = {host, 0};
-    EnumWindows(countOwned, reinterpret_cast<LPARAM>(&owned));
+    const Owned owned = ownedWindows();
     int children = 0;
     for (HWND child = GetWindow(host, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         ++children;
@@ -88,6 +110,16 @@ void runCommand(const std::string &line)
     } else if (line == "destroy") {
         DestroyWindow(host);
         reply("destroyed");
+    } else if (line == "post-quit") {
+        const Owned owned = ownedWindows();
+        for (int i = 0; i < owned.count; ++i)
+            PostThreadMessageW(GetWindowThreadProcessId(owned.windows[i], nullptr), WM_QUIT, 0, 0);
+        reply("posted %d", owned.count);
+    } else if (line == "end-session") {
+        const Owned owned = ownedWindows();
+        for (int i = 0; i < owned.count; ++i)
+            endSession(owned.windows[i]);
+        reply("ended %d", owned.count);
     } else if (line == "quit") {
         PostQuitMessage(0);
     } else {

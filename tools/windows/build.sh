@@ -7,18 +7,85 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 
-source "$here/packages.sh"
-install_missing g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build make g++ perl python3 xz-utils patch
+source "$root/tools/packages.sh"
+install_missing g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build make g++ perl python3 xz-utils \
+    patch util-linux
 
-qt_version=5.15.8
 qt_options=(-static -static-runtime -release -opengl desktop
             -nomake examples -nomake tests -no-dbus -no-icu -no-openssl
             -no-sql-sqlite -no-sql-odbc -no-sql-mysql -no-sql-psql
             -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
             -no-pch -no-feature-tabletevent)
 # Debian's source has no wintab headers, so tablet events (a pen still works as a mouse) are left out.
-key=$(printf '%s ' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/corvane"
+mkdir -p "$cache"
+
+# --- long steps in a process group of their own, ended with the script ---------------------------
+
+group=""
+end_group() {
+    if [ -n "$group" ]; then
+        kill -TERM -- "-$group" 2>/dev/null || true
+        group=""
+    fi
+}
+trap end_group EXIT
+trap 'end_group; exit 130' INT
+trap 'end_group; exit 143' TERM
+trap 'end_group; exit 129' HUP
+
+# Starts a command in the background as the leader of a new process group, its
+# output in $1; it also gets SIGTERM should the script die without its traps.
+start_in_group() {
+    local log=$1
+    shift
+    setsid setpriv --pdeathsig TERM "$@" >"$log" 2>&1 &
+    group=$!
+}
+
+# Waits for the group's command; its status. A signal to the script cuts the wait short.
+finish_group() {
+    local result=0
+    while kill -0 "$group" 2>/dev/null; do sleep 1; done
+    wait "$group" || result=$?
+    group=""
+    return "$result"
+}
+
+# --- Debian's Qt source: its version decides the cache key --------------------------------------
+
+# An apt configuration of our own, so the system's sources stay untouched: the
+# system's own Debian entries, as deb-src.
+apt_dir="$cache/debian-source"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/parts"
+python3 "$here/debian-sources.py" >"$apt_dir/parts/debian-source.sources"
+: >"$apt_dir/sources.list"
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o "APT::Sandbox::User=root")
+if ! apt-get "${apt_options[@]}" update -qq >"$apt_dir/update.log" 2>&1; then
+    if compgen -G "$apt_dir/lists/*Sources*" >/dev/null; then
+        echo "Could not refresh Debian's source index (see $apt_dir/update.log); using the one fetched before"
+    else
+        cat "$apt_dir/update.log" >&2
+        echo "Could not fetch Debian's source index from these entries:" >&2
+        cat "$apt_dir/parts/debian-source.sources" >&2
+        exit 1
+    fi
+fi
+source_version=$(apt-cache "${apt_options[@]}" showsrc --only-source qtbase-opensource-src 2>/dev/null \
+                 | sed -n 's/^Version: //p' | sort -V | tail -n1)
+if [ -z "$source_version" ]; then
+    echo "Debian's sources list no qtbase-opensource-src (entries: $apt_dir/parts/debian-source.sources)" >&2
+    exit 1
+fi
+qt_version=${source_version%%[+-]*}
+if [[ "$qt_version" != 5.15.* ]]; then
+    echo "Debian's qtbase-opensource-src is $source_version; Corvane needs Qt 5.15" >&2
+    exit 1
+fi
+mingw_version=$(dpkg-query -W -f='${Package} ${Version};' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
+# An upgrade of the Qt source or of the compilers builds Qt anew.
+key=$(printf '%s ' "$source_version" "$mingw_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
 qt="$cache/qt-$qt_version-win64-static-$key"
 
 # A folder of mingw tools under the plain triplet names, pointing at the posix-threads compilers.
@@ -32,27 +99,15 @@ done
 build_qt() {
     local work="$cache/qt-build-$key" started=$SECONDS
     rm -rf "$work"
-    mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/apt/parts" "$work/source"
-    # An apt configuration of our own, so the system's sources stay untouched.
-    local mirror security
-    mirror=$(apt-get indextargets --format '$(REPO_URI)' 2>/dev/null | grep -v security | head -n1)
-    security=$(apt-get indextargets --format '$(REPO_URI)' 2>/dev/null | grep security | head -n1)
-    mirror=${mirror:-http://deb.debian.org/debian/}
-    {
-        echo "deb-src $mirror bookworm main"
-        echo "deb-src $mirror bookworm-updates main"
-        [ -n "$security" ] && echo "deb-src $security bookworm-security main"
-    } >"$work/apt/sources.list"
-    local apt=(apt-get -o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
-               -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt" -o "Debug::NoDropPrivs=true")
-    echo "Fetching Debian's Qt source (qtbase-opensource-src)"
-    "${apt[@]}" update -qq
-    (cd "$work/source" && "${apt[@]}" source --download-only qtbase-opensource-src)
+    mkdir -p "$work/source"
+    echo "Fetching Debian's Qt source (qtbase-opensource-src $source_version)"
+    (cd "$work/source" && apt-get "${apt_options[@]}" source -qq --download-only \
+        "qtbase-opensource-src=$source_version")
     local tarball
-    tarball=$(ls "$work/source"/qtbase-opensource-src_"$qt_version"*.orig.tar.xz)
+    tarball=$(ls "$work/source/qtbase-opensource-src_$qt_version"*.orig.tar.xz)
     tar -xJf "$tarball" -C "$work/source"
-    tar -xJf "$work"/source/qtbase-opensource-src_*.debian.tar.xz -C "$work/source/qtbase-everywhere-src-$qt_version"
     local src="$work/source/qtbase-everywhere-src-$qt_version"
+    tar -xJf "$work"/source/qtbase-opensource-src_*.debian.tar.xz -C "$src"
     echo "Applying Debian's patches"
     (cd "$src" && grep -v -E '^\s*(#|$)' debian/patches/series | while read -r patch; do
         patch -p1 -s --no-backup-if-mismatch <"debian/patches/$patch"
@@ -60,32 +115,37 @@ build_qt() {
 
     echo "Configuring Qt $qt_version for win32-g++ (a few minutes)"
     mkdir -p "$work/build"
-    (cd "$work/build" && MAKEFLAGS="-j$(nproc)" "$src/configure" -opensource -confirm-license -prefix "$qt" \
-        -xplatform win32-g++ -device-option "CROSS_COMPILE=$tools/x86_64-w64-mingw32-" \
-        "${qt_options[@]}" >"$work/configure.log" 2>&1) || { tail -n 40 "$work/configure.log"; exit 1; }
+    cd "$work/build"
+    start_in_group "$work/configure.log" env MAKEFLAGS="-j$(nproc)" "$src/configure" -opensource -confirm-license \
+        -prefix "$qt" -xplatform win32-g++ -device-option "CROSS_COMPILE=$tools/x86_64-w64-mingw32-" "${qt_options[@]}"
+    finish_group || { tail -n 40 "$work/configure.log"; exit 1; }
     echo "Configured in $(( (SECONDS - started) / 60 )) min; building with $(nproc) jobs (about an hour on two cores)"
 
     local total
     total=$(find "$src/src" -name '*.cpp' -o -name '*.c' | wc -l)
-    (cd "$work/build" && make -j"$(nproc)" >"$work/make.log" 2>&1) &
-    local make_pid=$!
-    while kill -0 "$make_pid" 2>/dev/null; do
-        sleep 60
+    start_in_group "$work/make.log" make -j"$(nproc)"
+    local next=$((SECONDS + 60))
+    while kill -0 "$group" 2>/dev/null; do
+        sleep 1
+        [ "$SECONDS" -lt "$next" ] && continue
+        next=$((SECONDS + 60))
         printf '  %3d min: %d of about %d sources compiled\n' $(( (SECONDS - started) / 60 )) \
             "$(find "$work/build" -name '*.o' 2>/dev/null | wc -l)" "$total"
     done
-    wait "$make_pid" || { grep -m20 -E 'error|Error' "$work/make.log"; tail -n 20 "$work/make.log"; exit 1; }
-    (cd "$work/build" && make install >"$work/install.log" 2>&1) || { tail -n 20 "$work/install.log"; exit 1; }
+    finish_group || { grep -m20 -E 'error|Error' "$work/make.log"; tail -n 20 "$work/make.log"; exit 1; }
+    start_in_group "$work/install.log" make install
+    finish_group || { tail -n 20 "$work/install.log"; exit 1; }
+    cd "$root"
     local minutes=$(( (SECONDS - started) / 60 ))
     echo "Qt $qt_version built and installed in $minutes min: $qt"
-    echo "$minutes" >"$qt/.corvane-build-minutes"
+    printf '%s\n' "$minutes" >"$qt/.corvane-build-minutes"
     rm -rf "$work"
 }
 
 if [ ! -f "$qt/.corvane-build-minutes" ]; then
     build_qt
 else
-    echo "Static Qt $qt_version for Windows: $qt (built once in $(cat "$qt/.corvane-build-minutes") min)"
+    echo "Static Qt $qt_version ($source_version) for Windows: $qt (built once in $(cat "$qt/.corvane-build-minutes") min)"
 fi
 
 echo "Cross-building Corvane"

@@ -7,8 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 
-source "$here/packages.sh"
-install_missing wine64 xvfb xauth xdotool x11-utils imagemagick util-linux icoutils binutils-mingw-w64-x86-64 || exit 1
+source "$root/tools/packages.sh"
+# wine brings wine, wineboot and wineserver; wine64 the 64-bit loader they start.
+install_missing wine wine64 xvfb xdotool imagemagick util-linux icoutils binutils-mingw-w64-x86-64 \
+    g++-mingw-w64-x86-64 || exit 1
 
 CORVANE_WINDOWS_EXTRA_TARGETS=corvane-broken "$here/build.sh" "$build" || exit 1
 "$root/tools/bootstrap.sh" run >/dev/null || exit 1 # the native corvane-render, to compare frames
@@ -79,14 +81,41 @@ as_user wineserver -w
 
 # --- helpers -------------------------------------------------------------------------------------
 
-# Starts a Windows program in the background; its pid in $program_pid.
+# Runs the command given after the limit every 0.2 s until it succeeds; false
+# when $1 seconds pass first.
+wait_until() {
+    local limit=$(($1 * 5))
+    shift
+    for _ in $(seq "$limit"); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Starts a Windows program in the background; its pid in $program_pid. Each
+# view prints its frame count once a second, which the waits below read.
 start() {
-    as_user wine "$@" >"$work/program.out" 2>&1 &
+    as_user env CORVANE_FRAME_STATS=1 wine "$@" >"$work/program.out" 2>&1 &
     program_pid=$!
 }
 
-# Waits up to $1 seconds for the background program to end; its status in $status.
+# The last frame count the background program printed; 0 before the first.
+frames_drawn() {
+    local frames
+    frames=$(tr -d '\r' <"$work/program.out" 2>/dev/null | sed -n 's/.*(frame \([0-9]*\) at.*/\1/p' | tail -n1)
+    echo "${frames:-0}"
+}
+
+# Whether the background program has printed a frame count of at least $1.
+drawn_at_least() {
+    [ "$(frames_drawn)" -ge "$1" ]
+}
+
+# Waits up to $1 seconds for the background program to end; its status in
+# $status, which stays empty while the program runs.
 ended_within() {
+    status=""
     local limit=$(($1 * 10))
     for _ in $(seq "$limit"); do
         if ! kill -0 "$program_pid" 2>/dev/null; then
@@ -119,14 +148,28 @@ find_window() {
 
 # Mean and standard deviation (0..1) of a picture's grey levels, and its share of near-white pixels.
 picture_stats() {
-    convert "$1" -colorspace gray -format "%[fx:mean] %[fx:standard_deviation]" info:
+    convert "$1" -colorspace gray \( +clone -threshold 94% \) \
+        -format "%[fx:u[0].mean] %[fx:u[0].standard_deviation] %[fx:u[1].mean]\n" info: | head -n1
 }
 
 # A picture of the scene: neither one flat colour (white, black, the magenta host) nor mostly white.
 looks_like_scene() {
-    local mean deviation
-    read -r mean deviation < <(picture_stats "$1")
-    awk -v m="$mean" -v d="$deviation" 'BEGIN { exit !(d > 0.04 && m > 0.05 && m < 0.9) }'
+    local mean deviation white
+    read -r mean deviation white < <(picture_stats "$1")
+    awk -v m="$mean" -v d="$deviation" -v w="$white" 'BEGIN { exit !(d > 0.04 && m > 0.05 && m < 0.9 && w < 0.5) }'
+}
+
+# Takes screenshots into $1 (with the import arguments that follow) until one
+# looks like the scene; false when $2 seconds pass first, the last shot kept.
+shot_shows_scene() {
+    shot_path=$1
+    local limit=$2
+    shift 2
+    shot_arguments=("$@")
+    wait_until "$limit" shot_looks_like_scene
+}
+shot_looks_like_scene() {
+    import "${shot_arguments[@]}" "$shot_path" 2>/dev/null && looks_like_scene "$shot_path"
 }
 
 host_start() {
@@ -177,10 +220,12 @@ echo "Corvane.scr: $(du -h "$build/bin/Corvane.scr" | cut -f1)"
 saver_case() {
     local name=$1 input=$2
     start "$work/writable/Corvane.scr" /s
-    sleep 8
+    # A few frames drawn: the window is up and takes input.
+    if ! wait_until 60 drawn_at_least 3; then
+        fail "/s draws frames before the $name" "$(frames_drawn) frames"
+    fi
     if [ "$name" = key ]; then
-        screen_shot "$shots/saver.png"
-        if looks_like_scene "$shots/saver.png"; then pass "/s shows the scene full screen"
+        if shot_shows_scene "$shots/saver.png" 30 -window root; then pass "/s shows the scene full screen"
         else fail "/s shows the scene full screen" "$(picture_stats "$shots/saver.png")"; fi
     fi
     eval "$input"
@@ -193,7 +238,17 @@ xdotool mousemove 600 500
 saver_case key "xdotool key space"
 saver_case click "xdotool click 1"
 moves() { for i in $(seq "$1"); do xdotool mousemove $((100 + 7 * i)) $((100 + 5 * i)); sleep 0.15; done; }
-saver_case "the 12th mouse move" "moves 11; sleep 1; if kill -0 \$program_pid 2>/dev/null; then pass '/s survives 11 mouse moves'; else fail '/s survives 11 mouse moves'; fi; moves 1"
+# Alive after 11 moves: it still draws frames after them.
+survives_moves() {
+    moves 11
+    local after
+    after=$(($(frames_drawn) + 2))
+    if wait_until 20 drawn_at_least "$after" && kill -0 "$program_pid" 2>/dev/null; then
+        pass "/s survives 11 mouse moves"
+    else fail "/s survives 11 mouse moves" "$(frames_drawn) frames"; fi
+    moves 1
+}
+saver_case "the 12th mouse move" survives_moves
 
 # --- preview -------------------------------------------------------------------------------------
 
@@ -204,36 +259,43 @@ host_start 320 200
 IFS=, read -r ox oy <<<"$host_origin"
 as_user wine "$work/child_window.exe" "$host_hwnd" >/dev/null 2>&1 &
 control_pid=$!
-sleep 4
-import -window root -crop "320x200+$ox+$oy" +repage "$shots/control-child.png" 2>/dev/null
+# The child paints itself green; wait for that, or for a while where it never shows.
+control_is_green() {
+    import -window root -crop "320x200+$ox+$oy" +repage "$shots/control-child.png" 2>/dev/null || return 1
+    local red green
+    read -r red green < <(convert "$shots/control-child.png" -format "%[fx:mean.r] %[fx:mean.g]" info:)
+    awk -v r="$red" -v g="$green" 'BEGIN { exit !(g > 0.7 && r < 0.1) }'
+}
+if wait_until 20 control_is_green; then foreign_children_show=1; else foreign_children_show=0; fi
 host_ask destroy >/dev/null
 for _ in $(seq 50); do kill -0 "$control_pid" 2>/dev/null || break; sleep 0.2; done
 kill "$control_pid" 2>/dev/null
 wait "$control_pid" 2>/dev/null
 host_stop
-read -r red green < <(convert "$shots/control-child.png" -format "%[fx:mean.r] %[fx:mean.g]" info:)
-foreign_children_show=$(awk -v r="$red" -v g="$green" 'BEGIN { print (g > 0.7 && r < 0.1) ? 1 : 0 }')
 
 host_start 320 200
 IFS=, read -r ox oy <<<"$host_origin"
-as_user env CORVANE_FRAME_STATS=1 wine "$work/writable/Corvane.scr" /p "$host_hwnd" >"$work/program.out" 2>&1 &
-program_pid=$!
-sleep 8
-state=$(host_ask state)
-if [[ "$state" == *"children 1 child 320x200 at 0,0"* ]]; then pass "/p becomes the host's child and fills its client area"
+start "$work/writable/Corvane.scr" /p "$host_hwnd"
+host_has_child() {
+    state=$(host_ask state)
+    [[ "$state" == *"children 1 child 320x200 at 0,0"* ]]
+}
+if wait_until 60 host_has_child; then pass "/p becomes the host's child and fills its client area"
 else fail "/p becomes the host's child and fills its client area" "$state"; fi
-frames=$(tr -d '\r' <"$work/program.out" | sed -n 's/.*(frame \([0-9]*\) at.*/\1/p' | tail -n1)
-if [ "${frames:-0}" -ge 20 ]; then pass "/p keeps drawing frames in the host's child window ($frames in 8 s)"
-else fail "/p keeps drawing frames in the host's child window" "${frames:-no} frames"; fi
-import -window root -crop "320x200+$ox+$oy" +repage "$shots/preview.png" 2>/dev/null
-if looks_like_scene "$shots/preview.png"; then pass "/p shows the scene in the host"
+if wait_until 60 drawn_at_least 20; then pass "/p keeps drawing frames in the host's child window ($(frames_drawn) frames)"
+else fail "/p keeps drawing frames in the host's child window" "$(frames_drawn) frames"; fi
+# Where foreign children stay invisible, the frames above are all there is to wait for.
+preview_limit=$((foreign_children_show ? 30 : 1))
+if shot_shows_scene "$shots/preview.png" "$preview_limit" -window root -crop "320x200+$ox+$oy" +repage; then
+    pass "/p shows the scene in the host"
 elif [ "$foreign_children_show" = 0 ]; then
     skip "/p shows the scene in the host" "this Wine shows no child window of another process (control-child.png stayed the host's colour too)"
 else fail "/p shows the scene in the host" "$(picture_stats "$shots/preview.png")"; fi
 host_ask "resize 400 260" >/dev/null
-sleep 3
-if kill -0 "$program_pid" 2>/dev/null; then pass "/p keeps running when the host is resized"
-else fail "/p keeps running when the host is resized"; fi
+after=$(($(frames_drawn) + 2))
+if wait_until 20 drawn_at_least "$after" && kill -0 "$program_pid" 2>/dev/null; then
+    pass "/p keeps running when the host is resized"
+else fail "/p keeps running when the host is resized" "$(frames_drawn) frames"; fi
 host_ask destroy >/dev/null
 if ended_within 10 && [ "$status" -eq 0 ]; then pass "/p ends with status 0 once the host is destroyed"
 else fail "/p ends with status 0 once the host is destroyed" "status ${status:-still running}"; stop_program; fi
@@ -260,9 +322,7 @@ dialog_case() {
     local dialog
     dialog=$(find_window '^Settings$' 60)
     if [ -z "$dialog" ]; then fail "${*:-no argument} opens the settings dialog"; stop_program; return 1; fi
-    sleep 4
-    import -window "$dialog" "$shots/$shot.png" 2>/dev/null
-    if looks_like_scene "$shots/$shot.png"; then pass "${*:-no argument} opens the settings dialog with its live preview ($shot.png)"
+    if shot_shows_scene "$shots/$shot.png" 30 -window "$dialog"; then pass "${*:-no argument} opens the settings dialog with its live preview ($shot.png)"
     else fail "${*:-no argument} opens the settings dialog with its live preview" "$(picture_stats "$shots/$shot.png")"; fi
     xdotool windowfocus --sync "$dialog" 2>/dev/null
     return 0
@@ -297,17 +357,34 @@ if dialog_case "$work/readonly" settings-readonly /c; then
         || fail "a read-only install keeps the choice in %APPDATA%\\Corvane\\Corvane.ini" "${appdata_ini:-none}"
 fi
 
-host_start 300 200
-if dialog_case "$work/writable" settings-owned "/c:$host_hwnd"; then
+# The host's state once the dialog is owned and then after each way out: the
+# dialog closed, a quit request (WM_QUIT), the user logging off.
+host_is_given_back() {
     state=$(host_ask state)
-    [[ "$state" == "enabled 0 owned 1 "* ]] && pass "/c:HWND: the dialog is owned by the host, which it keeps disabled" \
-        || fail "/c:HWND: the dialog is owned by the host, which it keeps disabled" "$state"
-    leave_dialog Escape "/c:HWND, Escape"
-    state=$(host_ask state)
-    [[ "$state" == "enabled 1 owned 0 "* ]] && pass "/c:HWND: closing the dialog gives the host back" \
-        || fail "/c:HWND: closing the dialog gives the host back" "$state"
-fi
-host_stop
+    [[ "$state" == "enabled 1 owned 0 "* ]]
+}
+owned_case() { # $1: shot name, $2: the way out, $3: what it is
+    host_start 300 200
+    if dialog_case "$work/writable" "$1" "/c:$host_hwnd"; then
+        state=$(host_ask state)
+        [[ "$state" == "enabled 0 owned 1 "* ]] && pass "/c:HWND: the dialog is owned by the host, which it keeps disabled" \
+            || fail "/c:HWND: the dialog is owned by the host, which it keeps disabled" "$state"
+        case $2 in
+            escape) leave_dialog Escape "/c:HWND, Escape" ;;
+            *) host_ask "$2" >/dev/null ;;
+        esac
+        if wait_until 15 host_is_given_back; then pass "/c:HWND: $3 gives the host back"
+        else fail "/c:HWND: $3 gives the host back" "$state"; fi
+        if [ "$2" != escape ]; then
+            if ended_within 15 && [ "$status" -eq 0 ]; then pass "/c:HWND: $3 ends the program with status 0"
+            else fail "/c:HWND: $3 ends the program with status 0" "status ${status:-still running}"; stop_program; fi
+        fi
+    fi
+    host_stop
+}
+owned_case settings-owned escape "closing the dialog"
+owned_case settings-owned-quit post-quit "a quit request"
+owned_case settings-owned-logoff end-session "logging off"
 if dialog_case "$work/writable" settings-bad-owner /c:12345; then
     leave_dialog Escape "/c with a bad handle, Escape"
 fi
@@ -332,11 +409,13 @@ fi
 # --- a shader that does not compile --------------------------------------------------------------
 
 start "$work/writable/corvane-broken.scr" /s
-sleep 8
-screen_shot "$shots/broken.png"
-read -r mean deviation < <(picture_stats "$shots/broken.png")
-awk -v m="$mean" 'BEGIN { exit !(m > 0.98) }' && pass "a broken shader shows white" \
-    || fail "a broken shader shows white" "mean $mean"
+shows_white() {
+    screen_shot "$shots/broken.png" || return 1
+    read -r mean _ < <(picture_stats "$shots/broken.png")
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.98) }'
+}
+wait_until 60 shows_white && pass "a broken shader shows white" \
+    || fail "a broken shader shows white" "mean ${mean:-none}"
 xdotool key space
 ended_within 10 || stop_program
 if grep -qi error "$work/writable/Corvane.log" 2>/dev/null; then pass "a broken shader writes Corvane.log beside the program"
