@@ -51,6 +51,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     , m_screenCount(screenCount)
     , m_iniPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")))
     , m_logPath(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")))
+    , m_fragmentPath(QStringLiteral(":/fragment.glsl"))
     , m_textureIndex(0)
     , m_framesShown(0)
     , m_printFrameStats(qEnvironmentVariableIntValue("CORVANE_FRAME_STATS") != 0)
@@ -109,6 +110,11 @@ void QtRiver::setFixedTime(double sceneTime)
 void QtRiver::setShowFrameRate(bool show)
 {
     m_showFrameRate = show;
+}
+
+void QtRiver::setFragmentShaderFile(const QString &path)
+{
+    m_fragmentPath = path;
 }
 
 double QtRiver::renderScale() const
@@ -187,7 +193,7 @@ void QtRiver::loadShaders()
     m_program.reset(new QOpenGLShaderProgram(this));
     const bool built = m_program->create()
         && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, m_fragmentPath)
         && m_program->link()
         && m_program->bind();
     if (!built)
