@@ -49,6 +49,7 @@ struct Frame
     int screen = 0;
     int screenCount = 1;
     QString scale; // empty: the default
+    QString fragment; // empty: the built-in shader
 };
 
 // Pixels showing exactly the fogged sky that the camera sees in their
@@ -121,6 +122,9 @@ private slots:
     void drawnSmaller();
     void noSamplesSamePicture_data();
     void noSamplesSamePicture();
+    void drawsWithGivenShader();
+    void matchesGoldenFrame_data();
+    void matchesGoldenFrame();
     void badArguments_data();
     void badArguments();
     void frameTiming();
@@ -141,6 +145,8 @@ QImage TestRender::render(const Frame &frame)
                           "--count", QString::number(frame.screenCount), "--out", path};
     if (!frame.scale.isEmpty())
         arguments << "--scale" << frame.scale;
+    if (!frame.fragment.isEmpty())
+        arguments << "--fragment" << frame.fragment;
     const Run run = runRenderer(arguments);
     if (run.exitCode != 0)
         qWarning("corvane-render failed (%d): %s", run.exitCode, run.err.constData());
@@ -419,6 +425,71 @@ void TestRender::noSamplesSamePicture()
     QVERIFY2(colours.size() > 100, qPrintable(QString::number(colours.size())));
 }
 
+// --fragment draws with another shader, here a still ramp under the
+// vignette: red 0.3 + 0.7 uv.x, green 0.9, blue 1 - 0.7 uv.x.
+void TestRender::drawsWithGivenShader()
+{
+    Frame frame;
+    frame.time = 11.4;
+    frame.size = QSize(64, 36);
+    frame.fragment = QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/picture/fragment.glsl");
+    const QImage image = render(frame);
+    QCOMPARE(image.size(), frame.size);
+    const QVector2D uv(32.5f / 64, (36 - 1 - 18 + 0.5f) / 36); // pixel (32, 18), row 0 at the top
+    const QVector3D expected = 255.0f * ref::vignette(uv) * QVector3D(0.3f + 0.7f * uv.x(), 0.9f, 1.0f - 0.7f * uv.x());
+    const QRgb middle = image.pixel(32, 18);
+    QVERIFY2(std::abs(qRed(middle) - expected.x()) <= 1.0f && std::abs(qGreen(middle) - expected.y()) <= 1.0f
+                 && std::abs(qBlue(middle) - expected.z()) <= 1.0f,
+             qPrintable(QStringLiteral("%1, %2, %3").arg(qRed(middle)).arg(qGreen(middle)).arg(qBlue(middle))));
+}
+
+void TestRender::matchesGoldenFrame_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<double>("time");
+    QTest::addColumn<int>("texture");
+    const QDir dir(QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/golden"));
+    const QRegularExpression name(QStringLiteral("^t(\\d+(?:\\.\\d+)?)_texture(\\d)\\.png$"));
+    const QStringList files = dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QTest::newRow("no golden frames") << dir.path() << 0.0 << 0;
+    for (const QString &file : files) {
+        const QRegularExpressionMatch match = name.match(file);
+        QTest::newRow(qPrintable(file)) << dir.filePath(file) << (match.hasMatch() ? match.captured(1).toDouble() : -1.0)
+                                        << match.captured(2).toInt();
+    }
+}
+
+// The frames of the scene stay those it drew when the golden frames were
+// made (tests/fixtures/golden/render.sh): a faster shader, the same picture.
+// A failure leaves the new frame and a picture of the differences here.
+void TestRender::matchesGoldenFrame()
+{
+    QFETCH(QString, golden);
+    QFETCH(double, time);
+    QFETCH(int, texture);
+    const QImage reference(golden);
+    QVERIFY2(!reference.isNull() && time >= 0.0, qPrintable(golden + QStringLiteral(": not a golden frame")));
+
+    Frame frame;
+    frame.time = time;
+    frame.texture = texture;
+    frame.size = reference.size();
+    const QImage image = render(frame);
+    QCOMPARE(image.size(), reference.size());
+
+    const PictureMeasures::Deviation deviation = PictureMeasures::deviation(image, reference, 2);
+    const QString figures = QStringLiteral("%1 % of the pixels within 2/255, largest difference %2/255")
+                                .arg(100.0 * deviation.shareWithin, 0, 'f', 2).arg(deviation.largest);
+    qInfo("%s", qPrintable(figures));
+    if (deviation.shareWithin < 0.995 || deviation.largest > 8) {
+        const QString base = QFileInfo(golden).completeBaseName();
+        image.save(base + QStringLiteral("-new.png"));
+        PictureMeasures::differencePicture(image, reference, 8).save(base + QStringLiteral("-difference.png"));
+        QFAIL(qPrintable(figures + QStringLiteral("; new frame and differences in ") + QDir::currentPath()));
+    }
+}
+
 void TestRender::badArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -451,6 +522,7 @@ void TestRender::badArguments_data()
     QTest::newRow("stray argument") << good + QStringList{"extra"};
     QTest::newRow("out in a missing folder") << good + QStringList{"--out", "missing/folder/out.png"};
     QTest::newRow("out is a folder") << good + QStringList{"--out", "."};
+    QTest::newRow("fragment shader missing") << good + QStringList{"--fragment", "missing/fragment.glsl"};
     QTest::newRow("no out") << good;
 }
 
@@ -479,12 +551,14 @@ void TestRender::frameTiming()
     const Run run = runRenderer({"--time", "2", "--size", "64x36", "--frames", "3"});
     QCOMPARE(run.exitCode, 0);
     const QRegularExpression line(QStringLiteral(
-        "^64x36: (\\d+\\.\\d) ms per frame, (\\d+\\.\\d+) megapixels per second, \\d+\\.\\d us host set-up per frame"));
+        "^64x36: (\\d+\\.\\d) ms per frame, (\\d+\\.\\d+) megapixels per second, \\d+\\.\\d us host set-up per frame "
+        "\\(median of 3 frames\\); (\\d+\\.\\d) ms CPU per frame\n$"));
     const QRegularExpressionMatch match = line.match(QString::fromUtf8(run.out));
     QVERIFY2(match.hasMatch(), run.out.constData());
     const double ms = match.captured(1).toDouble();
     const double megapixels = match.captured(2).toDouble();
     QVERIFY(ms > 0.0);
+    QVERIFY(match.captured(3).toDouble() > 0.0); // the driver's work is counted
     // Both figures describe the same frames (ms is printed to 0.1).
     QVERIFY(std::abs(megapixels - 64 * 36 / 1e6 / (ms / 1000.0)) <= megapixels * (0.06 / ms + 0.01) + 0.001);
 }

@@ -112,6 +112,7 @@ private slots:
     void riverBed();
     void raymarch_data();
     void raymarch();
+    void raymarchFarClip();
     void sunShadow_data();
     void sunShadow();
     void flowRate();
@@ -379,6 +380,33 @@ void TestShaderFunctions::raymarch()
         QVERIFY2(std::abs(hit.w()) < 0.02f, qPrintable(QStringLiteral("clearance %1 at the hit").arg(hit.w())));
 }
 
+// A march told to give up past a nearer limit: the same hit where the
+// ground lies short of it, sky at the far limit 20 where it lies beyond.
+void TestShaderFunctions::raymarchFarClip()
+{
+    const QVector<QPair<QVector3D, QVector3D>> rays{
+        {QVector3D(2.5f, 2, -1.3f), QVector3D(0, -1, 0)},
+        {QVector3D(0, 0.5336f, 1.8329f), QVector3D(0, -1.0336f, -1.8329f).normalized()},
+        {QVector3D(-20, ref::terrainHeight(QVector3D(-20, 0, -6)), -6) + 2.0f * ref::sunDir(), -ref::sunDir()}};
+    for (const auto &ray : rays) {
+        const ref::March full = ref::raymarch(ray.first, ray.second);
+        QVERIFY2(full.ground && full.dist > 0.6f, qPrintable(QString::number(full.dist)));
+        QVector<EvalCase> cases;
+        for (float far : {full.dist + 0.5f, full.dist - 0.5f})
+            cases.append({v4(ray.first), v4(ray.second), {far, 0, 0, 0}});
+        const QVector<QVector4D> hits = evaluate(QStringLiteral(
+            "Intersection limited, unlimited;\n"
+            "RaymarchScene(a.xyz, b.xyz, c.x, limited);\n"
+            "RaymarchScene(a.xyz, b.xyz, unlimited);\n"
+            "return vec4(limited.m_dist, limited.m_objId, unlimited.m_dist, unlimited.m_objId);"), cases);
+        QCOMPARE(hits.size(), 2);
+        QCOMPARE(hits[0].x(), hits[0].z()); // short of the limit: the very same march
+        QCOMPARE(hits[0].y(), 1.0f);
+        QCOMPARE(hits[1].x(), 20.0f);
+        QCOMPARE(hits[1].y(), 0.0f);
+    }
+}
+
 void TestShaderFunctions::sunShadow_data()
 {
     QTest::addColumn<QVector3D>("point");
@@ -457,8 +485,8 @@ void TestShaderFunctions::waterPhases()
             cases.append({place, {0.2f, time, 0, 0}, {}});
 
     const QVector<QVector4D> results = evaluate(QStringLiteral(
-        "float pattern;\n"
-        "vec4 flowing = SampleFlowingNormal(a.xy, a.zw, b.x, b.y, pattern);\n"
+        "vec4 flowing = SampleFlowingNormal(a.xy, a.zw, b.x, b.y);\n"
+        "float pattern = SampleFlowingFoam(a.xy, a.zw, b.y);\n"
         "vec2 uv = a.xy + Hash2(floor(b.y));\n"
         "float vertical = 2.5 / (1.0 + 5.0 * dot(a.zw, a.zw));\n"
         "vec4 alone = SampleWaterNormal(uv, vec2(0.0), vertical, b.x);\n"
@@ -478,9 +506,10 @@ void TestShaderFunctions::waterPhases()
     for (const QVector4D &place : places)
         restarts.append({place, {0.2f, 5.0f, 1e-3f, 0}, {}});
     const QVector<QVector4D> jumps = evaluate(QStringLiteral(
-        "float before, after;\n"
-        "vec4 n0 = SampleFlowingNormal(a.xy, a.zw, b.x, b.y - b.z, before);\n"
-        "vec4 n1 = SampleFlowingNormal(a.xy, a.zw, b.x, b.y + b.z, after);\n"
+        "vec4 n0 = SampleFlowingNormal(a.xy, a.zw, b.x, b.y - b.z);\n"
+        "vec4 n1 = SampleFlowingNormal(a.xy, a.zw, b.x, b.y + b.z);\n"
+        "float before = SampleFlowingFoam(a.xy, a.zw, b.y - b.z);\n"
+        "float after = SampleFlowingFoam(a.xy, a.zw, b.y + b.z);\n"
         "return vec4(length(n1.xyz - n0.xyz), abs(n1.w - n0.w), abs(after - before),\n"
         "            length(Hash2(b.y) - Hash2(b.y - 1.0)));"), restarts);
     QCOMPARE(jumps.size(), restarts.size());
@@ -591,9 +620,9 @@ void TestShaderFunctions::waterPoint()
         "Intersection water;\n"
         "TraceWater(a.xyz, b.xyz, water);\n"
         "float traced = water.m_dist;\n"
+        "vec2 rate;\n"
         "float foam;\n"
-        "float pattern;\n"
-        "vec4 normalAndHeight = GetWaterPoint(b.xyz, water, foam, pattern);\n"
+        "vec4 normalAndHeight = GetWaterPoint(b.xyz, water, rate, foam);\n"
         "return vec4(traced, water.m_dist, normalAndHeight.w, foam);"), {v4(eye), v4(dir), {}});
     QVERIFY(allFinite(water));
     QVERIFY2(near(water.x(), plane, 1e-4f * plane), qPrintable(QString::number(water.x())));

@@ -78,6 +78,11 @@ void QtRiver::setShowFrameRate(bool show)
     m_showFrameRate = show;
 }
 
+void QtRiver::setFragmentShaderFile(const QString &path)
+{
+    m_scene.setFragmentShaderFile(path);
+}
+
 double QtRiver::renderScale() const
 {
     return m_scale.scale();

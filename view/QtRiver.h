@@ -46,6 +46,10 @@ public:
     // Draws the frame rate over the picture.
     void setShowFrameRate(bool show);
 
+    // Draws with the fragment shader in this file instead of the built-in
+    // one, to compare shaders' speed; set before the view is first drawn.
+    void setFragmentShaderFile(const QString &path);
+
     // The scene is drawn at this scale of the view's device size and spread
     // over the view; it follows the renderer's speed unless pinned.
     double renderScale() const;

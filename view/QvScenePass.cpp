@@ -48,7 +48,7 @@ void QvScenePass::loadShaders()
     m_program.reset(new QOpenGLShaderProgram);
     const bool built = m_program->create()
         && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, m_fragmentPath)
         && m_program->link();
     if (!built)
         ShaderLog::write(ShaderLog::fromDriver(m_program->log()));

@@ -3,6 +3,7 @@
 #include <QOpenGLFunctions>
 #include <QScopedPointer>
 #include <QSize>
+#include <QString>
 
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
@@ -20,6 +21,9 @@ public:
 
     // The strip of the whole picture drawn: screen of screenCount.
     void setStrip(int screen, int screenCount);
+    // Another fragment shader than the built-in one, to compare shaders'
+    // speed; set before initialize.
+    void setFragmentShaderFile(const QString &path) { m_fragmentPath = path; }
 
     // With the context current, before the first frame. A program that fails
     // to build leaves its log in Corvane.log and a white quad.
@@ -45,6 +49,7 @@ private:
 
     int m_screen;
     int m_screenCount;
+    QString m_fragmentPath = QStringLiteral(":/fragment.glsl");
     bool m_multisampled = true;
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QOpenGLTexture> m_texture;

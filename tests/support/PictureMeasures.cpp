@@ -11,6 +11,11 @@ int channelDifference(QRgb p, QRgb q)
     return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
 }
 
+int largestChannelDifference(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+}
+
 }
 
 double PictureMeasures::blackShare(const QImage &image)
@@ -67,4 +72,31 @@ double PictureMeasures::meanDifference(const QImage &a, const QImage &b)
         for (int x = 0; x < a.width(); ++x)
             sum += channelDifference(a.pixel(x, y), b.pixel(x, y));
     return sum / (3.0 * a.width() * a.height());
+}
+
+PictureMeasures::Deviation PictureMeasures::deviation(const QImage &image, const QImage &reference, int tolerance)
+{
+    Deviation result;
+    int within = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int difference = largestChannelDifference(image.pixel(x, y), reference.pixel(x, y));
+            if (difference <= tolerance)
+                ++within;
+            result.largest = std::max(result.largest, difference);
+        }
+    result.shareWithin = double(within) / (image.width() * image.height());
+    return result;
+}
+
+QImage PictureMeasures::differencePicture(const QImage &image, const QImage &reference, int limit)
+{
+    QImage picture(image.size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int difference = largestChannelDifference(image.pixel(x, y), reference.pixel(x, y));
+            const int grey = std::min(255, 32 * difference); // 1/255 already shows
+            picture.setPixel(x, y, difference > limit ? qRgb(255, 0, 0) : qRgb(grey, grey, grey));
+        }
+    return picture;
 }

@@ -18,4 +18,16 @@ double detail(const QImage &image);
 // Mean difference of a channel between two pictures of the same size.
 double meanDifference(const QImage &a, const QImage &b);
 
+// How far a picture departs from a reference of the same size.
+struct Deviation
+{
+    double shareWithin = 0.0; // share of the pixels whose every channel lies within the tolerance
+    int largest = 0;          // largest difference of any channel of any pixel, 0 to 255
+};
+Deviation deviation(const QImage &image, const QImage &reference, int tolerance);
+
+// The differences made visible: grey growing with the largest channel's
+// difference, red where it exceeds the limit.
+QImage differencePicture(const QImage &image, const QImage &reference, int limit);
+
 }

@@ -4,6 +4,7 @@
 #include "view/SceneClock.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -46,7 +47,11 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
         QStringLiteral("Draw K frames and print the median time per frame."), QStringLiteral("K"));
     const QCommandLineOption outOption(QStringLiteral("out"),
         QStringLiteral("PNG file to write the frame to."), QStringLiteral("FILE"));
-    parser.addOptions({timeOption, sizeOption, textureOption, screenOption, countOption, scaleOption, framesOption, outOption});
+    const QCommandLineOption fragmentOption(QStringLiteral("fragment"),
+        QStringLiteral("Draw with the fragment shader in this file instead of the built-in one, "
+                       "to compare shaders' speed."), QStringLiteral("FILE"));
+    parser.addOptions({timeOption, sizeOption, textureOption, screenOption, countOption, scaleOption, framesOption,
+                       outOption, fragmentOption});
 
     if (!parser.parse(arguments))
         return parser.errorText();
@@ -86,6 +91,10 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
 
     if (parser.isSet(framesOption) && (!toInt(parser.value(framesOption), options.frames) || options.frames < 1))
         return QStringLiteral("bad frame count \"%1\": expected at least 1").arg(parser.value(framesOption));
+
+    options.fragmentPath = parser.value(fragmentOption);
+    if (parser.isSet(fragmentOption) && !QFileInfo(options.fragmentPath).isFile())
+        return QStringLiteral("no fragment shader file \"%1\"").arg(options.fragmentPath);
 
     options.outPath = parser.value(outOption);
     if (options.outPath.isEmpty() && options.frames == 0)

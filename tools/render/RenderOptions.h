@@ -15,6 +15,7 @@ struct RenderOptions
     double scale = 1.0; // share of the size the scene is drawn at before it is spread over the picture
     int frames = 0;    // 0: one still, no timing
     QString outPath;   // may be empty only when timing
+    QString fragmentPath; // empty: the built-in fragment shader
 };
 
 // Fills options from the command line; returns an error message, empty when

@@ -14,6 +14,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // The real view; it only records how long its frame set-up takes on the CPU.
@@ -34,6 +40,24 @@ protected:
     }
 };
 
+// CPU time of the whole process, the driver's threads included: steadier
+// than the wall clock on a machine that others keep busy.
+double processCpuMs()
+{
+#ifdef Q_OS_WIN
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return 0.0;
+    auto hundredNs = [](const FILETIME &t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return (hundredNs(kernel) + hundredNs(user)) / 1e4;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+#endif
+}
+
 int fail(const QString &message)
 {
     std::fprintf(stderr, "corvane-render: %s\n", qPrintable(message));
@@ -47,7 +71,8 @@ double median(QVector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-void printTimings(const RenderOptions &options, const QVector<double> &frameMs, const QVector<qint64> &hostNs)
+void printTimings(const RenderOptions &options, const QVector<double> &frameMs, const QVector<qint64> &hostNs,
+                  double cpuMs)
 {
     QVector<double> hostUs;
     for (qint64 ns : hostNs)
@@ -58,7 +83,8 @@ void printTimings(const RenderOptions &options, const QVector<double> &frameMs, 
                         << QString::number(ms, 'f', 1) << " ms per frame, "
                         << QString::number(megapixels / (ms / 1000.0), 'f', 3) << " megapixels per second, "
                         << QString::number(median(hostUs), 'f', 1) << " us host set-up per frame (median of "
-                        << frameMs.size() << " frames)\n";
+                        << frameMs.size() << " frames); "
+                        << QString::number(cpuMs / frameMs.size(), 'f', 1) << " ms CPU per frame\n";
 }
 
 }
@@ -87,6 +113,8 @@ int main(int argc, char **argv)
     TimedRiver view(options.screen, options.screenCount);
     view.setFixedTime(options.time);
     view.setTexture(options.texture);
+    if (!options.fragmentPath.isEmpty())
+        view.setFragmentShaderFile(options.fragmentPath);
     view.pinRenderScale(options.scale); // never follows the frame times: the same picture on any renderer
     view.resize(options.size);
 
@@ -99,13 +127,14 @@ int main(int argc, char **argv)
     if (options.frames > 0) {
         view.hostNanoseconds.clear();
         QVector<double> frameMs;
+        const double cpuStart = processCpuMs();
         for (int i = 0; i < options.frames; ++i) {
             QElapsedTimer timer;
             timer.start();
             frame = view.grabFramebuffer();
             frameMs.append(timer.nsecsElapsed() / 1e6);
         }
-        printTimings(options, frameMs, view.hostNanoseconds);
+        printTimings(options, frameMs, view.hostNanoseconds, processCpuMs() - cpuStart);
     }
 
     if (!options.outPath.isEmpty()) {
