@@ -53,7 +53,11 @@ paths >"$out/chroot-before.txt"
 rm -f "$root"/tmp/corvane_*.deb
 cp "$deb" "$root/tmp/"
 echo "== apt-get install ./$(basename "$deb")"
-in_root sh -c 'cd /tmp && apt-get install -y --no-install-recommends ./corvane_*.deb' >"$out/chroot-install.log"
+if ! in_root sh -c 'cd /tmp && apt-get install -y --no-install-recommends ./corvane_*.deb' \
+        >"$out/chroot-install.log" 2>&1; then
+    cat "$out/chroot-install.log" >&2
+    exit 1
+fi
 grep -E '^[0-9]+ upgraded' "$out/chroot-install.log"
 in_root dpkg-query -W -f='${Package} ${Version} ${Status}\n' corvane
 in_root dpkg -L corvane | grep -E 'bin/|libexec|xscreensaver/config|applications|icons|man6'

@@ -18,16 +18,8 @@ case " ${DEB_BUILD_OPTIONS:-} " in
 esac
 
 # The packaging tools, then the build dependencies named in debian/control.
-missing=()
-for package in dpkg-dev lintian; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
-        missing+=("$package")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    apt_get update -qq
-    apt_get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source tools/windows/packages.sh
+install_missing dpkg-dev lintian
 if ! dpkg-checkbuilddeps "${profiles[@]}" 2>/dev/null; then
     apt_get update -qq
     apt_get build-dep -y -qq --no-install-recommends "${profiles[@]}" ./
