@@ -66,8 +66,14 @@ echo "== /usr/libexec/xscreensaver/corvane --window under xvfb-run"
 in_root mkdir -p /tmp/home
 in_root env LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 640x360x24" sh -c '
     /usr/libexec/xscreensaver/corvane --window & hack=$!
-    sleep 10
-    xwd -root -silent >/tmp/corvane.xwd
+    # A shot a second until the screen holds many byte values, not one black (2 min at most).
+    for second in $(seq 120); do
+        sleep 1
+        xwd -root -silent >/tmp/corvane.xwd
+        [ "$(tail -c 200000 /tmp/corvane.xwd | od -An -v -tu1 | tr -s " " "\n" | sort -u | wc -l)" -gt 50 ] \
+            && break
+    done
+    echo "screen drawn after about $second s"
     kill -TERM $hack; wait $hack; echo "hack ended by SIGTERM with status $?"'
 convert "xwd:$root/tmp/corvane.xwd" "$out/chroot-screenshot.png"
 colours=$(identify -format '%k' "$out/chroot-screenshot.png")
