@@ -1,6 +1,7 @@
 // Checks the committed texture images, the icon and the Windows resource
 // script as files: their formats, colour statistics, tiling, and that the
-// resource script compiles into the icon group and version record.
+// resource script compiles into the icon group and version record. The
+// Debian package carries the project's version.
 
 #include <QtEndian>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QResource>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -214,6 +216,7 @@ private slots:
     void iconDirectory();
     void iconPictures();
     void resourceScriptCompiles();
+    void packageVersionIsTheProjects();
     void embeddedResources_data();
     void embeddedResources();
 };
@@ -526,6 +529,16 @@ void TestResources::resourceScriptCompiles()
     QCOMPARE(translation.size(), 4);
     QCOMPARE(int(le16(translation, 0)), 0x409);
     QCOMPARE(int(le16(translation, 2)), 1200);
+}
+
+// The newest entry of debian/changelog names the version the build declares.
+void TestResources::packageVersionIsTheProjects()
+{
+    const QByteArray changelog = readFile(QStringLiteral(CORVANE_SOURCE_DIR "/debian/changelog"));
+    const QRegularExpression entry(QStringLiteral("^corvane \\(([^)]+)\\) "));
+    const QRegularExpressionMatch match = entry.match(QString::fromUtf8(changelog));
+    QVERIFY2(match.hasMatch(), "debian/changelog does not start with a corvane entry");
+    QCOMPARE(match.captured(1), QStringLiteral(CORVANE_VERSION));
 }
 
 // The program's resource list: eight files at the root, each the committed

@@ -189,6 +189,7 @@ void TestXScreenSaver::laysOutFiles()
         prefix + "/bin/Corvane.scr",
         prefix + "/share/applications/corvane.desktop",
         prefix + "/share/icons/hicolor/256x256/apps/corvane.png",
+        prefix + "/share/man/man6/Corvane.scr.6",
         "/usr/libexec/xscreensaver/corvane",
         "/usr/share/xscreensaver/config/corvane.xml",
     };

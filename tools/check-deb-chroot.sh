@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Checks the package as a user meets it, on a fresh Debian 12 root made with debootstrap:
+# apt installs it with its dependencies, the installed hack draws the river on a
+# virtual X server, and purging it (and what it pulled in) leaves the root as it was.
+# Needs root. Usage: tools/check-deb-chroot.sh [corvane_*.deb] [chroot folder]
+# The root is kept (default /var/tmp/corvane-chroot) and reused by later runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(readlink -f "${1:-$(ls -t build-deb/corvane_*.deb | head -1)}")
+root=${2:-/var/tmp/corvane-chroot}
+out=$PWD/build-deb
+mkdir -p "$out"
+
+if [ ! -x "$root/usr/bin/apt-get" ]; then
+    # This machine's own Debian mirror, unless DEBIAN_MIRROR names one.
+    mirror=${DEBIAN_MIRROR:-}
+    if [ -z "$mirror" ]; then
+        mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+                 2>/dev/null | grep -E '^[[:space:]]*(URIs:|deb[[:space:]])' \
+                 | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -1 | tr -d ' ' || true)
+    fi
+    [ -n "$mirror" ] || { echo "no Debian mirror in the apt sources: set DEBIAN_MIRROR" >&2; exit 1; }
+    command -v debootstrap >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y -qq debootstrap
+    debootstrap --variant=minbase bookworm "$root" "$mirror"
+fi
+
+cleanup() {
+    umount "$root/dev/shm" 2>/dev/null || true
+    umount "$root/proc" 2>/dev/null || true
+}
+trap cleanup EXIT
+mount -t proc proc "$root/proc"
+mkdir -p "$root/dev/shm"
+mount -t tmpfs shm "$root/dev/shm"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+in_root() {
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home DEBIAN_FRONTEND=noninteractive "$@"
+}
+# Every path of the root but the ones that change by themselves.
+paths() {
+    in_root find / -xdev \( -path /proc -o -path /dev -o -path /tmp -o -path /run -o -path /var/cache \
+        -o -path /var/log -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | sort
+}
+
+# The check's own tools: a virtual X server and a screenshot.
+in_root apt-get update -qq
+in_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps >/dev/null
+in_root apt-get autoremove -y -qq --purge >/dev/null
+paths >"$out/chroot-before.txt"
+
+rm -f "$root"/tmp/corvane_*.deb
+cp "$deb" "$root/tmp/"
+echo "== apt-get install ./$(basename "$deb")"
+if ! in_root sh -c 'cd /tmp && apt-get install -y --no-install-recommends ./corvane_*.deb' \
+        >"$out/chroot-install.log" 2>&1; then
+    cat "$out/chroot-install.log" >&2
+    exit 1
+fi
+grep -E '^[0-9]+ upgraded' "$out/chroot-install.log"
+in_root dpkg-query -W -f='${Package} ${Version} ${Status}\n' corvane
+in_root dpkg -L corvane | grep -E 'bin/|libexec|xscreensaver/config|applications|icons|man6'
+
+echo "== /usr/libexec/xscreensaver/corvane --window under xvfb-run"
+in_root mkdir -p /tmp/home
+in_root env LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 640x360x24" sh -c '
+    /usr/libexec/xscreensaver/corvane --window & hack=$!
+    # A shot a second until the screen holds many byte values, not one black (2 min at most).
+    for second in $(seq 120); do
+        sleep 1
+        xwd -root -silent >/tmp/corvane.xwd
+        [ "$(tail -c 200000 /tmp/corvane.xwd | od -An -v -tu1 | tr -s " " "\n" | sort -u | wc -l)" -gt 50 ] \
+            && break
+    done
+    echo "screen drawn after about $second s"
+    kill -TERM $hack; wait $hack; echo "hack ended by SIGTERM with status $?"'
+convert "xwd:$root/tmp/corvane.xwd" "$out/chroot-screenshot.png"
+colours=$(identify -format '%k' "$out/chroot-screenshot.png")
+echo "screenshot $out/chroot-screenshot.png: $(identify -format '%wx%h, mean %[fx:mean]' "$out/chroot-screenshot.png"), $colours colours"
+if [ "$colours" -lt 500 ]; then
+    echo "the hack drew no landscape" >&2
+    exit 1
+fi
+
+echo "== apt-get purge corvane"
+in_root apt-get purge -y -qq corvane >/dev/null
+echo "files named corvane left: $(in_root find / -xdev -path /tmp -prune -o -iname '*corvane*' -print | wc -l)"
+in_root apt-get autoremove -y -qq --purge >/dev/null
+paths >"$out/chroot-after.txt"
+if diff "$out/chroot-before.txt" "$out/chroot-after.txt"; then
+    echo "after purge and autoremove the root has the same $(wc -l <"$out/chroot-after.txt") paths as before"
+else
+    echo "the root differs from before the install" >&2
+    exit 1
+fi
