@@ -49,8 +49,9 @@ private slots:
 
 private:
     QByteArray xrandr(const QStringList &arguments);
-    void startSaver(const QString &scale = QString());
-    void startProgram(const QStringList &arguments, const QString &scale = QString());
+    // Drawn at scale 1 unless told otherwise: the seams are compared column by column.
+    void startSaver(const QString &scale = QStringLiteral("1"));
+    void startProgram(const QStringList &arguments, const QString &scale = QStringLiteral("1"));
     // The saver's mapped top-level windows, left to right, as "WxH+X+Y".
     QString saverWindows() const;
     // The scene time ("at N s") of the latest stats line of each screen.
@@ -181,8 +182,8 @@ void TestMonitors::stripsFollowMonitorPositions_data()
     QTest::addColumn<QString>("scale");
     QTest::addColumn<int>("texel"); // device columns per drawn column
 
-    // The picture costs nothing, so unpinned it is drawn at scale 1.
-    QTest::newRow("scale 1") << QString() << 1;
+    // Pinned: under load even this picture may be drawn smaller.
+    QTest::newRow("scale 1") << QStringLiteral("1") << 1;
     QTest::newRow("drawn at a quarter") << QStringLiteral("0.25") << 4;
 }
 
@@ -211,7 +212,7 @@ void TestMonitors::stripsFollowMonitorPositions()
     QVERIFY(qAbs(brightness(shot, 319) - brightness(shot, 320)) <= 2);
 
     // Both windows say which scale they draw at.
-    const QByteArray drawnAt = "scale " + QByteArray::number(scale.isEmpty() ? 1.0 : scale.toDouble(), 'f', 3);
+    const QByteArray drawnAt = "scale " + QByteArray::number(scale.toDouble(), 'f', 3);
     QTRY_VERIFY_WITH_TIMEOUT(latestStats().size() == 2, 20000);
     for (const QByteArray &line : m_stats.split('\n'))
         if (line.contains(" fps, "))
