@@ -273,7 +273,8 @@ void TestRenderScale::pinFromEnvironment()
 // smaller and delivers more frames a second than it does pinned to scale 1.
 void TestRenderScale::largeWindowSettlesBelowOne()
 {
-    const QSize size(480, 270);
+    // Large enough that scale 1 stays well over the frame budget on a quiet machine.
+    const QSize size(640, 360);
     QtRiver adaptive(0, 1);
     adaptive.resize(size);
     adaptive.show();

@@ -244,7 +244,8 @@ void TestXScreenSaver::userInstallSkipsDaemonFolders()
     QVERIFY2(skipped[0].contains(prefix + QStringLiteral("/bin/Corvane.scr")), qPrintable(output));
     QVERIFY2(skipped[1].contains(QStringLiteral("/usr/share/xscreensaver/config is not writable")), qPrintable(output));
     QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane.desktop",
-                                                  "/share/icons/hicolor/256x256/apps/corvane.png"}));
+                                                  "/share/icons/hicolor/256x256/apps/corvane.png",
+                                                  "/share/man/man6/Corvane.scr.6"}));
     QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).isExecutable());
     QCOMPARE(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).ownerId(), nobody);
 }
