@@ -3,6 +3,8 @@
 #include "view/QvGeometryRectangle.h"
 #include "view/QvScaledPass.h"
 
+#include "support/PictureMeasures.h"
+
 #include <QtTest>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -20,15 +22,6 @@ const QRgb magenta = qRgb(255, 0, 255);
 const QByteArray notCompiling = "varying vec2 place;\nvoid main()\n{\n    gl_FragColor = vec4(place, ;\n}\n";
 const QByteArray notLinking = "varying vec2 place;\nvec4 spread(vec2 place);\n"
                               "void main()\n{\n    gl_FragColor = spread(place);\n}\n";
-
-int pixelsOtherThan(const QImage &image, QRgb colour)
-{
-    int other = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            other += (image.pixel(x, y) | 0xff000000) != colour;
-    return other;
-}
 
 }
 
@@ -114,7 +107,7 @@ void TestScaledPass::spreadsSmallerFrame()
     QCOMPARE(m_sceneDraws, 1);
     QCOMPARE(m_sceneFrame, QSize(32, 24));
     QCOMPARE(boundFramebuffer(), m_target->handle());
-    QCOMPARE(pixelsOtherThan(m_target->toImage(), qRgb(0, 255, 0)), 0);
+    QCOMPARE(PictureMeasures::pixelsOtherThan(m_target->toImage(), qRgb(0, 255, 0)), 0);
     QVERIFY(pass.failure().isEmpty());
     pass.release();
 }
@@ -143,7 +136,7 @@ void TestScaledPass::refusedShader()
     QVERIFY(!drawInto(pass, QSize(64, 48), 0.5));
     QCOMPARE(m_sceneDraws, 0);
     QCOMPARE(boundFramebuffer(), m_target->handle());
-    QCOMPARE(pixelsOtherThan(m_target->toImage(), magenta), 0);
+    QCOMPARE(PictureMeasures::pixelsOtherThan(m_target->toImage(), magenta), 0);
     const QByteArray failure = pass.failure();
     QVERIFY2(failure.contains("shader") && failure.contains(driverLog.trimmed()), failure.constData());
 
@@ -165,13 +158,13 @@ void TestScaledPass::refusedFramebuffer()
     QVERIFY(!drawInto(pass, tooWide, 0.75));
     QCOMPARE(m_sceneDraws, 0);
     QCOMPARE(boundFramebuffer(), m_target->handle());
-    QCOMPARE(pixelsOtherThan(m_target->toImage(), magenta), 0);
+    QCOMPARE(PictureMeasures::pixelsOtherThan(m_target->toImage(), magenta), 0);
     const QByteArray failure = pass.failure();
     QVERIFY2(failure.contains(QByteArray::number(largest * 3 / 2) + "x2") && failure.contains("not complete"),
              failure.constData());
 
     QVERIFY(drawInto(pass, QSize(64, 48), 0.5));
-    QCOMPARE(pixelsOtherThan(m_target->toImage(), qRgb(0, 255, 0)), 0);
+    QCOMPARE(PictureMeasures::pixelsOtherThan(m_target->toImage(), qRgb(0, 255, 0)), 0);
     pass.release();
 }
 

@@ -3,6 +3,8 @@
 // fail to build, "ok" builds).
 #include "view/QtRiver.h"
 
+#include "support/PictureMeasures.h"
+
 #include <QtTest>
 #include <QApplication>
 #include <QOffscreenSurface>
@@ -92,15 +94,6 @@ QImage renderFrame(QtRiver &view)
     gl->glClear(GL_COLOR_BUFFER_BIT);
     view.doneCurrent();
     return view.grabFramebuffer();
-}
-
-int pixelsOtherThan(const QImage &frame, QRgb colour)
-{
-    int other = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            other += (frame.pixel(x, y) | 0xff000000) != colour;
-    return other;
 }
 
 QStringList capturedMessages;
@@ -226,7 +219,7 @@ void TestFailedBuild::keepsDrawingWhite()
 
     QCOMPARE(capturedMessages, QStringList());
     QCOMPARE(frame.size(), QSize(120, 80) * view.devicePixelRatioF());
-    QCOMPARE(pixelsOtherThan(frame, qRgb(255, 255, 255)), 0);
+    QCOMPARE(PictureMeasures::pixelsOtherThan(frame, qRgb(255, 255, 255)), 0);
 }
 
 void TestFailedBuild::logGoesToUserFolder()
@@ -294,8 +287,8 @@ void TestGoodBuild::leavesLogUntouched()
     QVERIFY(showView(view));
     // The program draws the terrain texture, not the white of a failed build.
     const QImage frame = renderFrame(view);
-    QVERIFY(pixelsOtherThan(frame, qRgb(255, 255, 255)) > frame.width() * frame.height() / 2);
-    QVERIFY(pixelsOtherThan(frame, qRgb(255, 0, 255)) == frame.width() * frame.height());
+    QVERIFY(PictureMeasures::pixelsOtherThan(frame, qRgb(255, 255, 255)) > frame.width() * frame.height() / 2);
+    QVERIFY(PictureMeasures::pixelsOtherThan(frame, qRgb(255, 0, 255)) == frame.width() * frame.height());
 
     QCOMPARE(QFileInfo::exists(besideLog()), !earlier.isNull());
     if (!earlier.isNull()) {

@@ -18,6 +18,15 @@ int largestChannelDifference(QRgb p, QRgb q)
 
 }
 
+int PictureMeasures::pixelsOtherThan(const QImage &image, QRgb colour)
+{
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            other += (image.pixel(x, y) | 0xff000000) != colour;
+    return other;
+}
+
 double PictureMeasures::blackShare(const QImage &image)
 {
     int black = 0;

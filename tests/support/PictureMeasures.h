@@ -15,6 +15,9 @@ double contrast(const QImage &image);
 // Mean difference of a channel between neighbouring pixels, across and down.
 double detail(const QImage &image);
 
+// Pixels whose colour, alpha aside, is not the given one.
+int pixelsOtherThan(const QImage &image, QRgb colour);
+
 // Mean difference of a channel between two pictures of the same size.
 double meanDifference(const QImage &a, const QImage &b);
 
