@@ -2,7 +2,6 @@
 
 #include "app/HostWindow.h"
 #include "app/ModalOwner.h"
-#include "app/QtMain.h"
 #include "app/QtPreview.h"
 #include "app/SaverWindows.h"
 #include "ui/QtSettings.h"
