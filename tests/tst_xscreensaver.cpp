@@ -216,6 +216,12 @@ void TestXScreenSaver::userInstallSkipsDaemonFolders()
 {
     if (geteuid() != 0)
         QSKIP("installing as another user needs root");
+    // The user installs from a build they can read; a build inside a folder
+    // private to root (a checkout under mktemp -d, say) is not one.
+    QStringList probe = asUser({QStringLiteral("test"), QStringLiteral("-r"),
+                                QStringLiteral(CORVANE_BINARY_DIR "/cmake_install.cmake")});
+    if (QProcess::execute(probe.takeFirst(), probe) != 0)
+        QSKIP("the build folder is private to root: another user cannot install from it");
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QCOMPARE(chown(QFile::encodeName(home.path()).constData(), nobody, nobody), 0);
