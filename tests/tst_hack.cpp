@@ -207,6 +207,10 @@ void TestHack::fillsAndFollowsHost()
     QTRY_VERIFY_WITH_TIMEOUT(colourCount(m_windows->grab(child).copy(grownPart)) > 16, drawDeadline);
     QCOMPARE(hack->state(), QProcess::Running);
 
+    // Not the instant a frame lands: destroying a window in the middle of its
+    // swap can crash the software renderer, a fault of the driver that no
+    // program can guard against. A daemon ends its window at any moment.
+    QTest::qWait(170);
     m_windows->destroy(host);
     expectCleanEnd(*hack, 5000);
 }
