@@ -19,8 +19,10 @@ void place(QtMain *window, QScreen *screen)
     window->winId();
     if (window->windowHandle()->screen() != screen)
         window->windowHandle()->setScreen(screen);
-    if (window->geometry() != screen->geometry())
-        window->setGeometry(screen->geometry());
+    // Always, even where the geometry already matches: a window never given
+    // one is shrunk to its size hint when shown, and a new window's default
+    // geometry (640x480 at the origin) may equal the screen's.
+    window->setGeometry(screen->geometry());
 }
 
 }

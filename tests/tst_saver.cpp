@@ -4,8 +4,11 @@
 
 #include <QtTest>
 
-// The saver run as a real process on an X server with two X screens, watched
-// and driven from outside: windows and pixels through the X server, input
+#include <algorithm>
+
+// The saver run as a real process on an X server with two X screens (and, for
+// the windows' placement, other layouts of screens and monitors), watched and
+// driven from outside: windows and pixels through the X server, input
 // through XTEST (xdotool). The fixture program is the real entry point with a
 // shader that paints each window's inputs as colours.
 namespace {
@@ -13,7 +16,6 @@ namespace {
 // Two sizes, so that a window placed by the wrong screen's geometry shows.
 const QStringList twoScreens{QStringLiteral("320x240x24"), QStringLiteral("288x216x24")};
 const QPoint leftHalf(80, 100);
-const QPoint rightHalf(240, 100);
 const int patience = 30000;
 
 // The fixture's colours: red (index + 0.5) / 4, green count / 4, blue
@@ -65,10 +67,12 @@ private slots:
     void noScreenEndsAtOnce();
 
 private:
+    void startServer(const QString &server, const QStringList &screens);
     void startSaver(const QString &executable, const QStringList &arguments = {QStringLiteral("/s")});
     void waitForFixturePicture();
     // Starts the fixture saver and waits for its first picture; false on failure.
     bool startFixtureSaver(const QStringList &arguments = {QStringLiteral("/s")});
+    int stripCount() const;
     bool waitForFrames(int screen, int frames);
     void xdotool(const QStringList &arguments);
     void move(int screen, int step);
@@ -79,21 +83,51 @@ private:
     QScopedPointer<XProbe> m_probe;
     QScopedPointer<QTemporaryDir> m_install;
     QScopedPointer<QProcess> m_saver;
+    // Where the saver's windows belong: for each X screen, left to right.
+    QVector<QVector<QRect>> m_windowRects;
     int m_moves = 0;
 };
 
 void TestSaver::init()
 {
-    m_server.reset(new XServer);
-    QVERIFY2(m_server->startXvfb(twoScreens), "Xvfb did not start");
-    m_probe.reset(new XProbe(m_server->display()));
-    QVERIFY(m_probe->isOpen());
-    QCOMPARE(m_probe->screenCount(), 2);
-    QCOMPARE(m_probe->screenRect(0), QRect(0, 0, 320, 240));
-    QCOMPARE(m_probe->screenRect(1), QRect(0, 0, 288, 216));
+    startServer(QStringLiteral("Xvfb"), twoScreens);
     m_install.reset(new QTemporaryDir);
     QVERIFY(m_install->isValid());
     m_moves = 0;
+}
+
+// Xvfb: one X screen an entry ("WxHx24"). Xorg dummy: one X screen with a
+// monitor an entry ("WxH+X+Y"), the first of them primary.
+void TestSaver::startServer(const QString &server, const QStringList &screens)
+{
+    m_probe.reset();
+    m_server.reset(new XServer);
+    m_windowRects.clear();
+    if (server == QLatin1String("Xvfb")) {
+        QVERIFY2(m_server->startXvfb(screens), "Xvfb did not start");
+        for (const QString &screen : screens) {
+            const QStringList size = screen.split(QLatin1Char('x'));
+            m_windowRects.append({QRect(0, 0, size.at(0).toInt(), size.at(1).toInt())});
+        }
+    } else {
+        const QString missing = XServer::xorgDummyMissing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QVERIFY2(m_server->startXorgDummy(), "Xorg did not start");
+        QVector<QRect> monitors = m_server->placeMonitors(screens);
+        QVERIFY2(!monitors.isEmpty(), "xrandr could not place the monitors");
+        std::sort(monitors.begin(), monitors.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        m_windowRects.append(monitors);
+    }
+    m_probe.reset(new XProbe(m_server->display()));
+    QVERIFY(m_probe->isOpen());
+    QCOMPARE(m_probe->screenCount(), m_windowRects.size());
+    for (int screen = 0; screen < m_windowRects.size(); ++screen) {
+        QRect covered;
+        for (const QRect &window : qAsConst(m_windowRects[screen]))
+            covered |= window;
+        QCOMPARE(m_probe->screenRect(screen), covered);
+    }
 }
 
 void TestSaver::cleanup()
@@ -141,15 +175,30 @@ bool TestSaver::startFixtureSaver(const QStringList &arguments)
 
 void TestSaver::waitForFixturePicture()
 {
-    for (int screen = 0; screen < 2; ++screen) {
-        const QRgb expected = fixtureColour(screen, 2, m_probe->screenRect(screen).width());
-        QTRY_VERIFY2_WITH_TIMEOUT(near(m_probe->pixel(screen, leftHalf), expected),
-                                  qPrintable(QStringLiteral("screen %1 shows %2, expected %3")
-                                                 .arg(screen)
-                                                 .arg(describe(m_probe->pixel(screen, leftHalf)))
-                                                 .arg(describe(expected))),
-                                  patience);
+    int strip = 0;
+    const int strips = stripCount();
+    for (int screen = 0; screen < m_windowRects.size(); ++screen) {
+        for (const QRect &window : qAsConst(m_windowRects[screen])) {
+            const QPoint at = window.topLeft() + leftHalf;
+            const QRgb expected = fixtureColour(strip++, strips, window.width());
+            QTRY_VERIFY2_WITH_TIMEOUT(near(m_probe->pixel(screen, at), expected),
+                                      qPrintable(QStringLiteral("screen %1 at (%2, %3) shows %4, expected %5")
+                                                     .arg(screen)
+                                                     .arg(at.x())
+                                                     .arg(at.y())
+                                                     .arg(describe(m_probe->pixel(screen, at)))
+                                                     .arg(describe(expected))),
+                                      patience);
+        }
     }
+}
+
+int TestSaver::stripCount() const
+{
+    int strips = 0;
+    for (const QVector<QRect> &windows : m_windowRects)
+        strips += windows.size();
+    return strips;
 }
 
 // True once the clock square on a screen has changed the given number of
@@ -213,36 +262,67 @@ void TestSaver::expectEnded()
 
 void TestSaver::windowOnEachScreen_data()
 {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("screens");
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("/s") << QStringList{QStringLiteral("/s")};
-    QTest::newRow("-S with arguments after it") << QStringList{QStringLiteral("-S"), QStringLiteral("/p"),
-                                                                QStringLiteral("5"), QStringLiteral("/c")};
+
+    const QStringList saver{QStringLiteral("/s")};
+    QTest::newRow("/s") << QStringLiteral("Xvfb") << twoScreens << saver;
+    QTest::newRow("-S with arguments after it")
+        << QStringLiteral("Xvfb") << twoScreens
+        << QStringList{QStringLiteral("-S"), QStringLiteral("/p"), QStringLiteral("5"), QStringLiteral("/c")};
+    // 640x480 at the origin is a new window's default geometry.
+    QTest::newRow("two X screens, 640x480 and 800x600")
+        << QStringLiteral("Xvfb") << QStringList{QStringLiteral("640x480x24"), QStringLiteral("800x600x24")} << saver;
+    QTest::newRow("one X screen of 640x480") << QStringLiteral("Xvfb") << QStringList{QStringLiteral("640x480x24")}
+                                             << saver;
+    QTest::newRow("monitors: 640x480 at +0+0 left of the primary 640x480")
+        << QStringLiteral("Xorg dummy") << QStringList{QStringLiteral("640x480+640+0"), QStringLiteral("640x480+0+0")}
+        << saver;
+    QTest::newRow("monitors: primary 640x480 at +0+0, 800x600 right of it")
+        << QStringLiteral("Xorg dummy") << QStringList{QStringLiteral("640x480+0+0"), QStringLiteral("800x600+640+0")}
+        << saver;
 }
 
+// Exactly one window on each screen or monitor, exactly its size and place,
+// drawn to its edges with its own strip of the picture.
 void TestSaver::windowOnEachScreen()
 {
+    QFETCH(QString, server);
+    QFETCH(QStringList, screens);
     QFETCH(QStringList, arguments);
+    if (server != QLatin1String("Xvfb") || screens != twoScreens) {
+        startServer(server, screens);
+        if (QTest::currentTestFailed())
+            return;
+    }
     if (!startFixtureSaver(arguments))
         return;
 
-    for (int screen = 0; screen < 2; ++screen) {
-        const QRect screenRect = m_probe->screenRect(screen);
-        QCOMPARE(m_probe->shownWindows(screen), QVector<QRect>{screenRect});
-        // Screen index, count 2, and the window's full width and height as
-        // the shader got them.
-        const QRgb left = m_probe->pixel(screen, leftHalf);
-        const QRgb right = m_probe->pixel(screen, rightHalf);
-        QVERIFY2(near(left, fixtureColour(screen, 2, screenRect.width())), qPrintable(describe(left)));
-        QVERIFY2(near(right, fixtureColour(screen, 2, screenRect.height())), qPrintable(describe(right)));
-        // The picture reaches every corner of the screen.
-        for (const QPoint &corner : {screenRect.topLeft(), screenRect.topRight(), screenRect.bottomRight()}) {
-            const QRgb colour = m_probe->pixel(screen, corner);
-            QVERIFY2(qRed(colour) == qRed(left) && qGreen(colour) == qGreen(left),
-                     qPrintable(QStringLiteral("screen %1 at (%2, %3): %4")
-                                    .arg(screen)
-                                    .arg(corner.x())
-                                    .arg(corner.y())
-                                    .arg(describe(colour))));
+    int strip = 0;
+    const int strips = stripCount();
+    for (int screen = 0; screen < m_windowRects.size(); ++screen) {
+        QVector<QRect> shown = m_probe->shownWindows(screen);
+        std::sort(shown.begin(), shown.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        QCOMPARE(shown, m_windowRects.at(screen));
+        for (const QRect &window : m_windowRects.at(screen)) {
+            // Strip index, strip count, and the window's full width and height
+            // as the shader got them.
+            const QRgb left = m_probe->pixel(screen, window.topLeft() + leftHalf);
+            const QRgb right = m_probe->pixel(screen, window.topRight() + QPoint(-leftHalf.x(), leftHalf.y()));
+            QVERIFY2(near(left, fixtureColour(strip, strips, window.width())), qPrintable(describe(left)));
+            QVERIFY2(near(right, fixtureColour(strip, strips, window.height())), qPrintable(describe(right)));
+            ++strip;
+            // The picture reaches every corner of the window.
+            for (const QPoint &corner : {window.topLeft(), window.topRight(), window.bottomRight()}) {
+                const QRgb colour = m_probe->pixel(screen, corner);
+                QVERIFY2(qRed(colour) == qRed(left) && qGreen(colour) == qGreen(left),
+                         qPrintable(QStringLiteral("screen %1 at (%2, %3): %4")
+                                        .arg(screen)
+                                        .arg(corner.x())
+                                        .arg(corner.y())
+                                        .arg(describe(colour))));
+            }
         }
     }
 }

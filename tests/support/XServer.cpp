@@ -2,7 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,48 @@ bool XServer::startXorgDummy()
     return start(QStringLiteral("exec Xorg -displayfd 3 -config '%1' -logfile '%2' -noreset -nolisten tcp "
                                 "-novtswitch -sharevts")
                      .arg(config, m_dir.filePath(QStringLiteral("xorg.log"))));
+}
+
+QString XServer::xorgDummyMissing()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("Xorg with the dummy driver needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("Xorg")).isEmpty()
+        || !QFile::exists(QStringLiteral("/usr/lib/xorg/modules/drivers/dummy_drv.so")))
+        return QStringLiteral("Xorg with the dummy driver is not installed (xserver-xorg-core, xserver-xorg-video-dummy)");
+    return QString();
+}
+
+QVector<QRect> XServer::placeMonitors(const QStringList &monitors) const
+{
+    static const QRegularExpression form(QStringLiteral("^((\\d+)x(\\d+))\\+(\\d+)\\+(\\d+)$"));
+    QStringList arguments;
+    QVector<QRect> placed;
+    QRect desktop;
+    for (int i = 0; i < monitors.size(); ++i) {
+        const QRegularExpressionMatch parts = form.match(monitors.at(i));
+        if (!parts.hasMatch())
+            return {};
+        const QString output = QStringLiteral("DUMMY%1").arg(i);
+        const QString mode = parts.captured(1);
+        if (run(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), output, mode}) != 0)
+            return {};
+        arguments << QStringLiteral("--output") << output << QStringLiteral("--mode") << mode << QStringLiteral("--pos")
+                  << QStringLiteral("%1x%2").arg(parts.captured(4), parts.captured(5));
+        if (i == 0)
+            arguments << QStringLiteral("--primary");
+        placed.append(QRect(parts.captured(4).toInt(), parts.captured(5).toInt(), parts.captured(2).toInt(),
+                            parts.captured(3).toInt()));
+        desktop |= placed.last();
+    }
+    arguments << QStringLiteral("--fb") << QStringLiteral("%1x%2").arg(desktop.right() + 1).arg(desktop.bottom() + 1);
+    if (run(QStringLiteral("xrandr"), arguments) != 0)
+        return {};
+    QByteArray listed;
+    run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}, &listed);
+    if (!listed.startsWith(QStringLiteral("Monitors: %1").arg(monitors.size()).toLatin1()))
+        return {};
+    return placed;
 }
 
 bool XServer::start(const QString &command)

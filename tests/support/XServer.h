@@ -3,9 +3,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 // An X server of the test's own (Xvfb, or Xorg with the dummy driver), on a
 // display number it picks itself, stopped when the object goes.
@@ -19,6 +21,11 @@ public:
     bool startXvfb(const QStringList &screens);
     // Needs root. Monitors are placed with xrandr afterwards.
     bool startXorgDummy();
+    // Why Xorg with the dummy driver cannot run here, or empty when it can.
+    static QString xorgDummyMissing();
+    // Xorg dummy: one monitor an entry, "WxH+X+Y", the first one primary.
+    // Their rectangles, or none when they could not be placed.
+    QVector<QRect> placeMonitors(const QStringList &monitors) const;
 
     QString display() const { return m_display; }
     QProcessEnvironment environment() const;
