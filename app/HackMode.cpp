@@ -4,7 +4,7 @@
 #include "app/HostFollower.h"
 #include "app/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
-#include "view/QtRiver.h"
+#include "view/QtRiverWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,11 +53,10 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
 }
 
 // Makes the view a child of the host, at the host's size from then on.
-bool embed(QtRiver *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
+bool embed(QtRiverWindow *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
 {
     // On the bare root window no window manager may frame or move us.
-    view->setWindowFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                                : Qt::FramelessWindowHint);
+    view->setFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint : Qt::FramelessWindowHint);
     // The daemon's window hides the pointer; a desktop background must not.
     if (hidePointer)
         view->setCursor(Qt::BlankCursor);
@@ -65,8 +64,7 @@ bool embed(QtRiver *view, HostWindow::Handle host, bool onRoot, bool hidePointer
     int width = 0;
     int height = 0;
     HostWindow::clientSize(host, width, height);
-    view->move(0, 0);
-    view->resize(width, height);
+    view->setGeometry(0, 0, width, height);
     if (!HostWindow::setParent(view->winId(), host))
         return false;
     new HostFollower(view, host);
@@ -92,14 +90,14 @@ int runHack(const QStringList &arguments)
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;
 
-    QScopedPointer<QtRiver> view(new QtRiver(0, 1));
+    QScopedPointer<QtRiverWindow> view(new QtRiverWindow(0, 1));
     if (options.texture)
         view->setTexture(*options.texture);
     view->setShowFrameRate(options.showFrameRate);
 
     const bool onRoot = host != 0 && host == HostWindow::rootWindow();
     if (host == 0) {
-        view->setWindowTitle(QStringLiteral("Corvane"));
+        view->setTitle(QStringLiteral("Corvane"));
         view->resize(ownWindowSize);
     } else if (!embed(view.data(), host, onRoot,
                       options.target == HackOptions::Target::Root && !onRoot)) {

@@ -1,7 +1,7 @@
 #include "app/HostFollower.h"
 
 #include <QCoreApplication>
-#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -11,9 +11,9 @@ const int pollMilliseconds = 200;
 
 } // namespace
 
-HostFollower::HostFollower(QWidget *widget, HostWindow::Handle host)
-    : QObject(widget)
-    , m_widget(widget)
+HostFollower::HostFollower(QWindow *window, HostWindow::Handle host)
+    : QObject(window)
+    , m_window(window)
     , m_host(host)
 {
     m_timer.start(pollMilliseconds, this);
@@ -30,6 +30,6 @@ void HostFollower::timerEvent(QTimerEvent *event)
         QCoreApplication::quit();
         return;
     }
-    if (m_widget->size() != QSize(width, height))
-        m_widget->resize(width, height);
+    if (m_window->size() != QSize(width, height))
+        m_window->resize(width, height);
 }

@@ -5,22 +5,22 @@
 #include <QBasicTimer>
 #include <QObject>
 
-class QWidget;
+class QWindow;
 
-// Keeps a widget embedded in another program's window at that window's size,
+// Keeps a window embedded in another program's window at that window's size,
 // and ends the program once the window is gone.
 class HostFollower : public QObject
 {
     Q_OBJECT
 
 public:
-    HostFollower(QWidget *widget, HostWindow::Handle host);
+    HostFollower(QWindow *window, HostWindow::Handle host);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    QWidget *m_widget;
+    QWindow *m_window;
     HostWindow::Handle m_host;
     QBasicTimer m_timer;
 };

@@ -4,20 +4,19 @@
 #include <QCursor>
 #include <QMouseEvent>
 
-QtMain::QtMain(int screen, int screenCount, QWidget *parent)
-    : QtRiver(screen, screenCount, parent)
+QtMain::QtMain(int screen, int screenCount, QWindow *parent)
+    : QtRiverWindow(screen, screenCount, parent)
     , moveCount(0)
     , m_moved(false)
     , m_countingMoves(true)
 {
+    // A window takes keys when active and sees every move, button held or not.
     setCursor(QCursor(Qt::BlankCursor));
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
 }
 
 void QtMain::mousePressEvent(QMouseEvent *event)
 {
-    QWidget::mousePressEvent(event);
+    QtRiverWindow::mousePressEvent(event);
     QCoreApplication::quit();
 }
 
@@ -34,7 +33,7 @@ void QtMain::setCountingMoves(bool counting)
 // nor the moves reported when a window moves or appears under a still pointer.
 void QtMain::mouseMoveEvent(QMouseEvent *event)
 {
-    QWidget::mouseMoveEvent(event);
+    QtRiverWindow::mouseMoveEvent(event);
     const QPoint at = event->globalPos();
     const bool still = m_moved && at == m_lastMove;
     m_moved = true;
@@ -49,6 +48,6 @@ void QtMain::mouseMoveEvent(QMouseEvent *event)
 
 void QtMain::keyPressEvent(QKeyEvent *event)
 {
-    QWidget::keyPressEvent(event);
+    QtRiverWindow::keyPressEvent(event);
     QCoreApplication::quit();
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "view/QtRiver.h"
+#include "view/QtRiverWindow.h"
 
 #include <QPoint>
 
 // A full-screen saver window: one per screen, each showing its strip of the picture.
-class QtMain : public QtRiver
+class QtMain : public QtRiverWindow
 {
     Q_OBJECT
 
 public:
-    QtMain(int screen, int screenCount, QWidget *parent = nullptr);
+    QtMain(int screen, int screenCount, QWindow *parent = nullptr);
 
     // While monitors change, the pointer moves without the user: the system
     // pushes it onto a monitor that remains. Such moves are not counted.

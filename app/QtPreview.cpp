@@ -11,31 +11,35 @@ namespace {
 const unsigned hostPollMilliseconds = 500;
 const int hostPollLimit = 10;
 
+// Where the host's client area cannot be read: the view's preferred size at 96 dpi.
+const QSize unknownHostSize(288, 192);
+
 } // namespace
 
-QtPreview::QtPreview(const QString &hostText, QWidget *parent)
-    : QtRiver(0, 1, parent)
+QtPreview::QtPreview(const QString &hostText, QWindow *parent)
+    : QtRiverWindow(0, 1, parent)
     , hostWindow(HostWindow::parseHandle(hostText.toStdString()))
 {
-    setWindowFlags(Qt::FramelessWindowHint);
-    HostWindow::setParent(winId(), hostWindow);
+    setFlags(Qt::FramelessWindowHint);
     int width = 0;
     int height = 0;
-    const bool sized = HostWindow::clientSize(hostWindow, width, height);
-    move(0, 0);
-    // Without a readable client area the window keeps its size hint.
-    if (sized)
-        resize(width, height);
+    // Sized before the native window exists, so it is created at the host's size.
+    if (!HostWindow::clientSize(hostWindow, width, height)) {
+        width = unknownHostSize.width();
+        height = unknownHostSize.height();
+    }
+    setGeometry(0, 0, width, height);
+    HostWindow::setParent(winId(), hostWindow);
 }
 
 void QtPreview::showEvent(QShowEvent *event)
 {
-    QtRiver::showEvent(event);
+    QtRiverWindow::showEvent(event);
     for (int polls = 0; !HostWindow::isWindow(hostWindow); ++polls) {
         if (polls == hostPollLimit) {
-            // Nothing to draw into: stay off screen; the first timer tick
-            // finds the host missing and quits.
-            setAttribute(Qt::WA_DontShowOnScreen);
+            // Nothing to draw into: no native window to show at all; the
+            // first timer tick finds the host missing and quits.
+            destroy();
             break;
         }
         HostWindow::sleep(hostPollMilliseconds);
@@ -45,7 +49,7 @@ void QtPreview::showEvent(QShowEvent *event)
 
 void QtPreview::timerEvent(QTimerEvent *event)
 {
-    QtRiver::timerEvent(event);
+    QtRiverWindow::timerEvent(event);
     if (!HostWindow::isWindow(hostWindow))
         QCoreApplication::quit();
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "view/QtRiver.h"
+#include "view/QtRiverWindow.h"
 
 // The preview: draws the whole scene inside a window that another program owns,
 // and ends the program once that window is gone.
-class QtPreview : public QtRiver
+class QtPreview : public QtRiverWindow
 {
     Q_OBJECT
 
 public:
-    explicit QtPreview(const QString &hostText, QWidget *parent = nullptr);
+    explicit QtPreview(const QString &hostText, QWindow *parent = nullptr);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

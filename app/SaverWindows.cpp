@@ -5,7 +5,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
 namespace {
 
@@ -16,12 +15,10 @@ constexpr int settleMilliseconds = 250;
 void place(QtMain *window, QScreen *screen)
 {
     // Separate X screens all sit at (0, 0): the geometry alone cannot pick one.
-    window->winId();
-    if (window->windowHandle()->screen() != screen)
-        window->windowHandle()->setScreen(screen);
-    // Always, even where the geometry already matches: a window never given
-    // one is shrunk to its size hint when shown, and a new window's default
-    // geometry (640x480 at the origin) may equal the screen's.
+    if (window->screen() != screen)
+        window->setScreen(screen);
+    // Always, even where the geometry already seems to match: what a window
+    // reports before it is shown is a default, not a place.
     window->setGeometry(screen->geometry());
 }
 
@@ -100,7 +97,7 @@ void SaverWindows::layOut(const QList<QScreen *> &unordered)
     m_strips = strips;
 
     for (const Strip &strip : qAsConst(m_strips)) {
-        if (strip.window->isHidden())
+        if (!strip.window->isVisible())
             strip.window->showFullScreen();
         strip.window->setCountingMoves(true);
     }
@@ -108,5 +105,5 @@ void SaverWindows::layOut(const QList<QScreen *> &unordered)
     // Keys go to the active window; if it went with its screen, the last strip
     // takes over, as the last shown does at the start.
     if (!m_strips.isEmpty() && !QGuiApplication::focusWindow())
-        m_strips.last().window->activateWindow();
+        m_strips.last().window->requestActivate();
 }

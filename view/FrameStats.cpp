@@ -1,6 +1,6 @@
 #include "view/FrameStats.h"
 
-#include <QOpenGLWidget>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <cstdio>
@@ -28,14 +28,15 @@ void FrameStats::frameShown(qint64 milliseconds, double scale)
 }
 
 // The painter leaves its own program and state behind: the scene's is put back after it.
-void FrameStats::drawOverlay(QOpenGLWidget &view) const
+void FrameStats::drawOverlay(QPaintDevice &view, const QSize &size) const
 {
     const QString text = QStringLiteral("FPS: %1").arg(m_frameRate.perSecond());
-    const int margin = qMax(2, view.height() / 60);
-    const QRect area = view.rect().adjusted(margin, margin, -margin, -margin);
+    const int height = size.height();
+    const int margin = qMax(2, height / 60);
+    const QRect area = QRect(QPoint(0, 0), size).adjusted(margin, margin, -margin, -margin);
     QPainter painter(&view);
     QFont font = painter.font();
-    font.setPixelSize(qBound(12, view.height() / 24, 32));
+    font.setPixelSize(qBound(12, height / 24, 32));
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::black);

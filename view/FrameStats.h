@@ -2,7 +2,9 @@
 
 #include "view/FrameRate.h"
 
-class QOpenGLWidget;
+#include <QSize>
+
+class QPaintDevice;
 
 // The frames a view delivers, counted as they reach its window and shown two
 // ways: with CORVANE_FRAME_STATS=1 a line a second on stderr, and on request
@@ -21,9 +23,11 @@ public:
     // A frame reached the window at the view's running time; scale is the
     // one the view draws at.
     void frameShown(qint64 milliseconds, double scale);
+    long long framesShown() const { return m_framesShown; }
 
-    // The frame rate of the last whole second, over the bottom left corner.
-    void drawOverlay(QOpenGLWidget &view) const;
+    // The frame rate of the last whole second, over the bottom left corner
+    // of a view of the given device-independent size.
+    void drawOverlay(QPaintDevice &view, const QSize &size) const;
 
 private:
     int m_screen;

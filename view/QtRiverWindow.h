@@ -1,0 +1,41 @@
+#pragma once
+
+#include "view/QvRiver.h"
+
+#include <QScopedPointer>
+#include <QWindow>
+
+class QOpenGLContext;
+class QOpenGLPaintDevice;
+
+// The river view as a window of its own, for windows that the picture fills:
+// a screen, or another program's window. Frames go straight into the
+// window's surface and are swapped: a widget's frames are drawn into a buffer
+// and then composed into their window, which on a software renderer costs
+// as much again as the scene at its smallest scale.
+class QtRiverWindow : public QWindow, public QvRiver
+{
+    Q_OBJECT
+
+public:
+    QtRiverWindow(int screen, int screenCount, QWindow *parent = nullptr);
+    ~QtRiverWindow() override;
+
+protected:
+    bool event(QEvent *event) override;
+    void exposeEvent(QExposeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+    bool makeRiverCurrent() override;
+    void doneRiverCurrent() override;
+    QSize riverSize() const override;
+    qreal riverPixelRatio() const override;
+    GLuint riverFramebuffer() const override;
+    QPaintDevice &riverPaintDevice() override;
+
+private:
+    void render();
+
+    QScopedPointer<QOpenGLContext> m_context; // made at the first exposure
+    QScopedPointer<QOpenGLPaintDevice> m_paintDevice;
+};
