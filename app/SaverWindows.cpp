@@ -2,6 +2,9 @@
 
 #include "app/QtMain.h"
 #include "app/SaverScreens.h"
+#ifndef Q_OS_WIN
+#include "app/WaylandSession.h"
+#endif
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,6 +14,35 @@ namespace {
 // Long enough to take in the events of one replug, short enough that a new
 // monitor shows the user's desktop only for a moment.
 constexpr int settleMilliseconds = 250;
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Windows has no Wayland session.
+bool layerShell()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return WaylandSession::usesLayerShell();
+#endif
+}
+
+// Full screen, and on X11 and Windows active, so that keys reach it. On
+// Wayland the compositor gives the keyboard: a client cannot take it, and a
+// layer surface covers its output by its anchors.
+void showCovering(QtMain *window)
+{
+    if (!onWayland()) {
+        window->showFullScreen();
+        return;
+    }
+    if (!layerShell())
+        window->setWindowStates(Qt::WindowFullScreen);
+    window->show();
+}
 
 void place(QtMain *window, QScreen *screen)
 {
@@ -26,7 +58,6 @@ void place(QtMain *window, QScreen *screen)
 
 SaverWindows::SaverWindows()
 {
-    m_clock.start();
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMilliseconds);
     connect(&m_settle, &QTimer::timeout, this, [this] { layOut(QGuiApplication::screens()); });
@@ -87,23 +118,30 @@ void SaverWindows::layOut(const QList<QScreen *> &unordered)
             window->setStrip(index, screens.size());
         } else {
             window.reset(new QtMain(index, screens.size()));
-            window->setClockOrigin(m_clock);
+#ifndef Q_OS_WIN
+            if (layerShell())
+                WaylandSession::makeOverlay(window.data(), screen);
+#endif
         }
         place(window.data(), screen);
         strips.append({screen, window});
     }
 
+    QList<QtRiverWindow *> windows;
+    for (const Strip &strip : qAsConst(strips))
+        windows.append(strip.window.data());
+    m_frames.setWindows(windows);
     // Dropping the last reference deletes the windows of screens that are gone.
     m_strips = strips;
 
     for (const Strip &strip : qAsConst(m_strips)) {
         if (!strip.window->isVisible())
-            strip.window->showFullScreen();
+            showCovering(strip.window.data());
         strip.window->setCountingMoves(true);
     }
 
     // Keys go to the active window; if it went with its screen, the last strip
     // takes over, as the last shown does at the start.
-    if (!m_strips.isEmpty() && !QGuiApplication::focusWindow())
+    if (!m_strips.isEmpty() && !QGuiApplication::focusWindow() && !onWayland())
         m_strips.last().window->requestActivate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "view/FrameGroup.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,9 @@ class QtMain;
 
 // The saver's full-screen windows, one per screen, kept in step with the
 // screens while the saver runs: monitors plugged in, unplugged or switched to
-// another mode get the layout a saver started now would build. Every window
-// draws from one clock, so the strips show one moment of one flight.
+// another mode get the layout a saver started now would build. The windows
+// draw their frames together from one clock, so the strips show one moment
+// of one flight.
 class SaverWindows : public QObject
 {
     Q_OBJECT
@@ -39,7 +41,7 @@ private:
     void scheduleLayout();
     QSharedPointer<QtMain> windowFor(QScreen *screen) const;
 
-    QElapsedTimer m_clock;
+    FrameGroup m_frames;
     QList<Strip> m_strips; // in strip order, left to right
     QTimer m_settle;       // a replug is a burst of changes: lay out once
 };

@@ -8,6 +8,9 @@
 #ifndef Q_OS_WIN
 #include "app/HackMode.h"
 #include "app/HackOptions.h"
+#include "app/WaylandSession.h"
+
+#include <cstdio>
 #endif
 
 int main(int argc, char **argv)
@@ -15,6 +18,16 @@ int main(int argc, char **argv)
 #ifdef Q_OS_WIN
     // The scene needs a desktop compatibility context, never OpenGL ES.
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+#else
+    // Before the application object, which takes the platform on creation.
+    QStringList commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine << QString::fromLocal8Bit(argv[i]);
+    const QString sessionError = WaylandSession::prepare(commandLine);
+    if (!sessionError.isEmpty()) {
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(sessionError));
+        return 1;
+    }
 #endif
     QApplication application(argc, argv);
 #ifndef Q_OS_WIN

@@ -3,6 +3,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLPaintDevice>
 #include <QSurfaceFormat>
+#include <QTimerEvent>
 
 QtRiverWindow::QtRiverWindow(int screen, int screenCount, QWindow *parent)
     : QWindow(parent)
@@ -40,26 +41,55 @@ void QtRiverWindow::exposeEvent(QExposeEvent *)
 
 void QtRiverWindow::timerEvent(QTimerEvent *event)
 {
-    QWindow::timerEvent(event);
+    if (event->timerId() != m_tick.timerId())
+        return QWindow::timerEvent(event);
     requestUpdate();
+}
+
+void QtRiverWindow::setGrouped(bool grouped)
+{
+    m_grouped = grouped;
+    if (grouped)
+        m_tick.stop();
 }
 
 void QtRiverWindow::render()
 {
-    if (!isExposed())
-        return;
-    if (!m_context) {
-        m_context.reset(new QOpenGLContext);
-        m_context->setFormat(requestedFormat());
-        m_context->create();
-        if (!m_context->makeCurrent(this))
-            return;
-        initializeRiver();
-        startTimer(tickMilliseconds, Qt::CoarseTimer);
-    } else if (!m_context->makeCurrent(this)) {
-        return;
-    }
+    if (drawFrame())
+        showFrame();
+}
+
+// The context comes with the first frame that can be seen.
+bool QtRiverWindow::makeCurrent()
+{
+    if (m_context)
+        return m_context->makeCurrent(this);
+    m_context.reset(new QOpenGLContext);
+    m_context->setFormat(requestedFormat());
+    if (!m_context->create() || !m_context->makeCurrent(this))
+        return false;
+    initializeRiver();
+    if (!m_grouped)
+        m_tick.start(tickMilliseconds, Qt::CoarseTimer, this);
+    return true;
+}
+
+bool QtRiverWindow::drawFrame()
+{
+    if (!isExposed() || !makeCurrent())
+        return false;
     paintRiver();
+    // The group shows its frames one right after another only if the
+    // renderer has finished each before.
+    if (m_grouped)
+        glFinish();
+    return true;
+}
+
+void QtRiverWindow::showFrame()
+{
+    if (!m_context->makeCurrent(this))
+        return;
     m_context->swapBuffers(this);
     riverFrameShown();
 }

@@ -2,6 +2,7 @@
 
 #include "view/QvRiver.h"
 
+#include <QBasicTimer>
 #include <QScopedPointer>
 #include <QWindow>
 
@@ -21,6 +22,14 @@ public:
     QtRiverWindow(int screen, int screenCount, QWindow *parent = nullptr);
     ~QtRiverWindow() override;
 
+    // In a FrameGroup, which ticks for its windows: the window keeps no tick
+    // of its own, and draws and shows each frame when the group says.
+    void setGrouped(bool grouped);
+    // Draws the next frame without showing it; false when it cannot be seen.
+    bool drawFrame();
+    // Shows the frame drawn last.
+    void showFrame();
+
 protected:
     bool event(QEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
@@ -36,6 +45,10 @@ protected:
 private:
     void render();
 
+    bool makeCurrent();
+
     QScopedPointer<QOpenGLContext> m_context; // made at the first exposure
     QScopedPointer<QOpenGLPaintDevice> m_paintDevice;
+    QBasicTimer m_tick;
+    bool m_grouped = false;
 };

@@ -53,6 +53,11 @@ void QvRiver::setClockOrigin(const QElapsedTimer &origin)
     m_clock.setOrigin(origin);
 }
 
+void QvRiver::driveClock(qint64 elapsed)
+{
+    m_clock.drive(elapsed);
+}
+
 void QvRiver::setShowFrameRate(bool show)
 {
     m_showFrameRate = show;

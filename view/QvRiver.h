@@ -43,6 +43,9 @@ public:
     // Measures the running time from the origin's start instead of from the
     // view's construction, so that views given one origin show one moment.
     void setClockOrigin(const QElapsedTimer &origin);
+    // The running time of the next frames: views that show strips of one
+    // picture draw one moment together (FrameGroup).
+    void driveClock(qint64 elapsed);
 
     // Draws the frame rate over the picture.
     void setShowFrameRate(bool show);

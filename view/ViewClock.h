@@ -18,12 +18,16 @@ public:
     void setOrigin(const QElapsedTimer &origin);
     // Stops at the moment an unbroken flight shows the given scene time.
     void fix(double sceneTime);
+    // From now on the running time is the one given last, not the timer's:
+    // for views that draw each moment together.
+    void drive(qint64 elapsed);
 
-    // Milliseconds since the origin started, running even when fixed.
+    // Milliseconds since the origin started (or as driven), running even when fixed.
     qint64 elapsed() const;
     SceneMoment moment() const;
 
 private:
     QElapsedTimer m_origin;
     std::optional<double> m_fixedElapsed; // milliseconds
+    std::optional<qint64> m_drivenElapsed;
 };

@@ -1,0 +1,110 @@
+#include "app/WaylandSession.h"
+
+#include "app/HackOptions.h"
+#include "app/RunMode.h"
+
+#include <LayerShellQt/Shell>
+#include <LayerShellQt/Window>
+#include <wayland-client.h>
+
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool layerShell = false;
+
+const char layerShellInterface[] = "zwlr_layer_shell_v1";
+
+void announced(void *data, wl_registry *, uint32_t, const char *interface, uint32_t)
+{
+    if (std::strcmp(interface, layerShellInterface) == 0)
+        *static_cast<bool *>(data) = true;
+}
+
+void withdrawn(void *, wl_registry *, uint32_t)
+{
+}
+
+const wl_registry_listener registryListener = {announced, withdrawn};
+
+bool isSet(const char *variable)
+{
+    return !qEnvironmentVariableIsEmpty(variable);
+}
+
+} // namespace
+
+namespace WaylandSession {
+
+QString prepare(const QStringList &arguments)
+{
+    if (!isSet("WAYLAND_DISPLAY"))
+        return QString();
+    const bool userPlatform = isSet("QT_QPA_PLATFORM");
+
+    const bool hack = isHackCommand(arguments);
+    const RunMode mode = selectRunMode(arguments);
+    if (hack || mode == RunMode::Preview) {
+        if (userPlatform)
+            return QString();
+        // Another program's window to draw into is an X11 window: XWayland's.
+        if (!isSet("DISPLAY"))
+            return QStringLiteral("%1 draws into X11 windows, and this Wayland session has no X display "
+                                  "(DISPLAY is not set)")
+                .arg(hack ? QStringLiteral("the hack") : QStringLiteral("the preview"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return QString();
+    }
+
+    if (!userPlatform)
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    if (mode != RunMode::Saver || !qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
+        return QString();
+    if (compositorOffersLayerShell()) {
+        // For every window of the process, so only in the saver.
+        LayerShellQt::Shell::useLayerShell();
+        layerShell = true;
+    } else {
+        std::fprintf(stderr, "Corvane: this compositor offers no layer shell: one full-screen window per "
+                             "output instead, which panels and other windows may cover\n");
+    }
+    return QString();
+}
+
+bool usesLayerShell()
+{
+    return layerShell;
+}
+
+bool compositorOffersLayerShell()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool offered = false;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+
+void makeOverlay(QWindow *window, QScreen *screen)
+{
+    LayerShellQt::Window *surface = LayerShellQt::Window::get(window);
+    surface->setLayer(LayerShellQt::Window::LayerOverlay);
+    surface->setAnchors(LayerShellQt::Window::Anchors(LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorBottom
+                                                      | LayerShellQt::Window::AnchorLeft
+                                                      | LayerShellQt::Window::AnchorRight));
+    surface->setExclusiveZone(-1);
+    surface->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
+    surface->setDesiredOutput(screen);
+    surface->setScope(QStringLiteral("corvane"));
+}
+
+} // namespace WaylandSession

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QScreen;
+class QWindow;
+
+// How the program meets a Wayland session (WAYLAND_DISPLAY set), decided
+// before the application object exists: the saver and the settings run as
+// Wayland clients, the saver's windows as overlay layer-shell surfaces where
+// the compositor offers them; the preview and the hack draw into X11 windows
+// and stay on X11. A platform the user names in QT_QPA_PLATFORM wins.
+namespace WaylandSession {
+
+// Picks the platform for the command line's mode, and the layer shell for
+// the saver. An error line when the mode cannot run here, empty otherwise.
+QString prepare(const QStringList &arguments);
+
+// The saver's windows are layer-shell surfaces.
+bool usesLayerShell();
+
+// Whether the compositor named by WAYLAND_DISPLAY offers the layer shell.
+bool compositorOffersLayerShell();
+
+// Before it is shown: a saver window covers its output above panels and
+// windows, and takes every key.
+void makeOverlay(QWindow *window, QScreen *screen);
+
+} // namespace WaylandSession

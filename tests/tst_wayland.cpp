@@ -1,0 +1,320 @@
+#include "support/SwayServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+// The program in a Wayland session: real processes under a headless sway
+// with two outputs side by side, as a session starts them (no X display),
+// pictures read back with grim, keys typed with wtype and the pointer moved
+// by a virtual pointer of the test's own.
+namespace {
+
+const QSize outputSize(640, 480);
+const int patience = 30000;
+
+// Summed colour difference between two columns of a picture.
+int columnDifference(const QImage &shot, int x, int distance)
+{
+    int sum = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const QRgb a = shot.pixel(x, y);
+        const QRgb b = shot.pixel(x + distance, y);
+        sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    }
+    return sum;
+}
+
+// The moving fixture keeps green at 0.9 under the vignette: never below 40
+// where it draws, while the compositor's bare background is black.
+bool drawnAt(const QImage &shot, int x, int y)
+{
+    return x < shot.width() && y < shot.height() && qGreen(shot.pixel(x, y)) > 40;
+}
+
+}
+
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void coversOutputsAsOnePicture();
+    void keyEnds();
+    void twelfthMoveEnds();
+    void followsOutputs();
+    void dialogDrawsPreview();
+    void embeddingNeedsX11_data();
+    void embeddingNeedsX11();
+
+private:
+    bool addOutput(const QString &name, const QPoint &position);
+    void startSaver(const QString &program);
+    // True when every given output's corners and middle show the picture.
+    bool covered(const QImage &shot, const QVector<QRect> &outputs) const;
+    // Waits until the picture of the first output has changed the given number of times.
+    bool waitForFrames(int frames);
+    void verifySeam(const QImage &shot, int x);
+    void expectEnded();
+
+    SwayServer m_sway;
+    QString m_saver;   // the real program
+    QString m_moving;  // the real program with a picture that moves
+    QString m_pointer; // the virtual pointer
+    QScopedPointer<QProcess> m_process;
+};
+
+void TestWayland::initTestCase()
+{
+    if (!m_sway.start(outputSize))
+        QSKIP(qPrintable(m_sway.error()));
+    m_saver = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
+    m_moving = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_POINTER_EXECUTABLE));
+    QVERIFY(!m_saver.isEmpty() && !m_moving.isEmpty() && !m_pointer.isEmpty());
+    QVERIFY(addOutput(QStringLiteral("HEADLESS-2"), QPoint(640, 0)));
+}
+
+// A new output of the usual size. This sway's headless outputs take a mode
+// only before their first frame, and none can be switched off again
+// ("Cannot disable a headless output"): they stay until the session ends.
+bool TestWayland::addOutput(const QString &name, const QPoint &position)
+{
+    m_sway.swaymsg({QStringLiteral("create_output")});
+    m_sway.swaymsg({QStringLiteral("output"), name, QStringLiteral("resolution"), QStringLiteral("640x480"),
+                    QStringLiteral("position"), QString::number(position.x()), QString::number(position.y())});
+    const QJsonArray outputs = QJsonDocument::fromJson(m_sway.swaymsg({"-t", "get_outputs"})).array();
+    for (const QJsonValue &output : outputs) {
+        const QJsonObject rect = output.toObject().value(QStringLiteral("rect")).toObject();
+        if (output.toObject().value(QStringLiteral("name")).toString() == name)
+            return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                         rect.value("height").toInt())
+                == QRect(position, outputSize);
+    }
+    return false;
+}
+
+void TestWayland::cleanup()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+    m_process.reset();
+}
+
+void TestWayland::startSaver(const QString &program)
+{
+    m_process.reset(new QProcess);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Every pixel drawn, whatever the frames cost: the seams are compared column by column.
+    m_sway.start(*m_process, {program, QStringLiteral("/s")}, {{QStringLiteral("CORVANE_RENDER_SCALE"), "1"}});
+    QVERIFY(m_process->waitForStarted());
+}
+
+bool TestWayland::covered(const QImage &shot, const QVector<QRect> &outputs) const
+{
+    for (const QRect &output : outputs) {
+        const QRect inside = output.adjusted(0, 0, -1, -1);
+        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
+                                 inside.center()}) {
+            if (!drawnAt(shot, at.x(), at.y()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TestWayland::waitForFrames(int frames)
+{
+    QImage last = m_sway.screenshot(QStringLiteral("HEADLESS-1"));
+    QElapsedTimer waited;
+    waited.start();
+    while (frames > 0) {
+        if (waited.elapsed() > patience || m_process->state() != QProcess::Running)
+            return false;
+        const QImage now = m_sway.screenshot(QStringLiteral("HEADLESS-1"));
+        if (now != last) {
+            last = now;
+            --frames;
+        }
+    }
+    return true;
+}
+
+// Across the seam at x the columns match as closely as neighbouring columns
+// inside the strips: both strips show one moment of one picture.
+void TestWayland::verifySeam(const QImage &shot, int x)
+{
+    int inside = 0;
+    for (int step = 20; step < 300; step += 40)
+        inside = qMax(inside, qMax(columnDifference(shot, x - 1 - step, 1), columnDifference(shot, x + step, 1)));
+    const int seam = columnDifference(shot, x - 1, 1);
+    QVERIFY2(seam <= inside + shot.height(),
+             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam).arg(inside)));
+}
+
+void TestWayland::expectEnded()
+{
+    if (m_process->state() != QProcess::NotRunning)
+        QVERIFY2(m_process->waitForFinished(patience), "the saver did not end");
+    QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_process->exitCode(), 0);
+}
+
+// Above everything on every output, and one picture across the seam in
+// every shot, though the picture moves with every frame.
+void TestWayland::coversOutputsAsOnePicture()
+{
+    startSaver(m_moving);
+    const QVector<QRect> outputs{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, outputs)), patience);
+    QCOMPARE(shot.size(), QSize(1280, 480));
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(waitForFrames(1));
+        shot = m_sway.screenshot();
+        verifySeam(shot, 640);
+        if (QTest::currentTestFailed())
+            return shot.save(QStringLiteral("seam.png"), "PNG"), void();
+    }
+}
+
+void TestWayland::keyEnds()
+{
+    startSaver(m_moving);
+    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
+    // wtype brings a keyboard of its own: give the saver a moment to take it.
+    QCOMPARE(m_sway.run({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("a")}),
+             0);
+    expectEnded();
+}
+
+void TestWayland::twelfthMoveEnds()
+{
+    startSaver(m_moving);
+    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
+
+    // While the virtual pointer lives, the seat has a pointer; the saver takes
+    // it up within a frame or two.
+    QProcess pointer;
+    pointer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sway.start(pointer, {m_pointer});
+    QVERIFY(pointer.waitForReadyRead(patience));
+    QCOMPARE(pointer.readLine().trimmed(), QByteArray("ready"));
+    QVERIFY(waitForFrames(3));
+
+    // Each move lands on the saver before the next: the frames after it show
+    // the saver has taken the event.
+    auto move = [&](int step) {
+        pointer.write(QStringLiteral("move %1 %2\n").arg(7 + step % 3).arg(3 + step % 2).toLatin1());
+        return pointer.waitForReadyRead(patience) && pointer.readLine().trimmed() == "done";
+    };
+    for (int step = 0; step < 11; ++step) {
+        QVERIFY(move(step));
+        QVERIFY2(waitForFrames(2), qPrintable(QStringLiteral("ended after %1 moves").arg(step + 1)));
+    }
+    QVERIFY(move(11));
+    expectEnded();
+    pointer.closeWriteChannel();
+    QVERIFY(pointer.waitForFinished(patience));
+}
+
+// An output added while it runs is covered as one more strip. (An output
+// taken away is followed by the code that follows monitors on X11; this
+// sway cannot take a headless output away.)
+void TestWayland::followsOutputs()
+{
+    startSaver(m_moving);
+    const QVector<QRect> two{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
+    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), two), patience);
+
+    QVERIFY(addOutput(QStringLiteral("HEADLESS-3"), QPoint(1280, 0)));
+    const QVector<QRect> three = two + QVector<QRect>{QRect(QPoint(1280, 0), outputSize)};
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, three)), patience);
+    // The picture cut again into three strips: the vignette is centred on
+    // the middle output, and both seams join.
+    const auto brightness = [&](int x) { return qGreen(shot.pixel(x, shot.height() / 2)); };
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), qAbs(brightness(160) - brightness(1760)) <= 2
+                              && brightness(160) < brightness(960)),
+                             patience);
+    verifySeam(shot, 640);
+    verifySeam(shot, 1280);
+    QVERIFY(waitForFrames(3));
+    QCOMPARE(m_process->state(), QProcess::Running);
+}
+
+// The settings dialog is a normal window of the session, and its preview draws the scene.
+void TestWayland::dialogDrawsPreview()
+{
+    m_process.reset(new QProcess);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_sway.start(*m_process, {m_saver});
+    QVERIFY(m_process->waitForStarted());
+
+    QRect dialog;
+    auto findDialog = [&] {
+        const QByteArray tree = m_sway.swaymsg({"-t", "get_tree"});
+        QList<QJsonObject> nodes{QJsonDocument::fromJson(tree).object()};
+        while (!nodes.isEmpty()) {
+            const QJsonObject node = nodes.takeLast();
+            if (node.value(QStringLiteral("name")).toString() == QLatin1String("Settings")
+                && node.value(QStringLiteral("visible")).toBool()) {
+                const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
+                dialog = QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                               rect.value("height").toInt());
+                return true;
+            }
+            for (const char *children : {"nodes", "floating_nodes"})
+                for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
+                    nodes.append(child.toObject());
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findDialog(), patience);
+
+    // The scene has many colours; a dialog of plain widgets a handful.
+    auto colours = [&] {
+        const QImage shot = m_sway.screenshot().copy(dialog);
+        QSet<QRgb> seen;
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3)
+                seen.insert(shot.pixel(x, y));
+        return seen.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(colours() > 200, patience);
+    QCOMPARE(m_process->state(), QProcess::Running);
+}
+
+void TestWayland::embeddingNeedsX11_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("/p") << QStringList{QStringLiteral("/p"), QStringLiteral("4194310")} << QStringLiteral("the preview");
+    QTest::newRow("--root") << QStringList{QStringLiteral("--root")} << QStringLiteral("the hack");
+    QTest::newRow("--window-id") << QStringList{QStringLiteral("--window-id"), QStringLiteral("0x400006")}
+                                 << QStringLiteral("the hack");
+}
+
+// The preview and the hack draw into X11 windows; a session without an X
+// display gets one line that says so, and status 1.
+void TestWayland::embeddingNeedsX11()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QProcess process;
+    m_sway.start(process, QStringList{m_saver} + arguments);
+    QVERIFY(process.waitForFinished(patience));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(says.toUtf8()) && lines.first().contains("no X display"), lines.first().constData());
+}
+
+QTEST_GUILESS_MAIN(TestWayland)
+#include "tst_wayland.moc"

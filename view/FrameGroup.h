@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QtRiverWindow;
+
+// Windows that show strips of one picture, drawn frame by frame together:
+// on each tick every window draws the same moment of one clock, and only
+// when all have drawn do they show their frames, one right after another.
+// Windows that drew each on their own tick would show different moments,
+// and the strips would not join at the seams.
+class FrameGroup : public QObject
+{
+    Q_OBJECT
+
+public:
+    FrameGroup();
+
+    // The clock the group's moments come from, started with the group.
+    const QElapsedTimer &clock() const { return m_clock; }
+
+    // The windows drawn together from now on, in place of any before.
+    void setWindows(const QList<QtRiverWindow *> &windows);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void drawFrame();
+
+    QElapsedTimer m_clock;
+    QBasicTimer m_tick;
+    QList<QPointer<QtRiverWindow>> m_windows;
+};
