@@ -39,9 +39,10 @@ void showCovering(QtMain *window)
         window->showFullScreen();
         return;
     }
+    // Not show(): it would ask for the normal state.
     if (!layerShell())
         window->setWindowStates(Qt::WindowFullScreen);
-    window->show();
+    window->setVisible(true);
 }
 
 void place(QtMain *window, QScreen *screen)

@@ -1,4 +1,4 @@
-#include "support/SwayServer.h"
+#include "support/WaylandServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,6 +47,7 @@ private slots:
     void twelfthMoveEnds();
     void followsOutputs();
     void dialogDrawsPreview();
+    void withoutLayerShell();
     void embeddingNeedsX11_data();
     void embeddingNeedsX11();
 
@@ -60,7 +61,7 @@ private:
     void verifySeam(const QImage &shot, int x);
     void expectEnded();
 
-    SwayServer m_sway;
+    WaylandServer m_sway;
     QString m_saver;   // the real program
     QString m_moving;  // the real program with a picture that moves
     QString m_pointer; // the virtual pointer
@@ -288,6 +289,29 @@ void TestWayland::dialogDrawsPreview()
     };
     QTRY_VERIFY_WITH_TIMEOUT(colours() > 200, patience);
     QCOMPARE(m_process->state(), QProcess::Running);
+}
+
+// weston offers no layer shell: one full-screen window per output instead,
+// and a line on stderr that says so.
+void TestWayland::withoutLayerShell()
+{
+    WaylandServer weston(WaylandServer::Compositor::Weston);
+    if (!weston.start(outputSize))
+        QSKIP(qPrintable(weston.error()));
+    const QString program = weston.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    m_process.reset(new QProcess);
+    m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    weston.start(*m_process, {program, QStringLiteral("/s")}, {{QStringLiteral("CORVANE_RENDER_SCALE"), "1"}});
+    QVERIFY(m_process->waitForStarted());
+
+    // Over the whole output, the shell's panel included.
+    QTRY_VERIFY_WITH_TIMEOUT(covered(weston.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
+    QCOMPARE(m_process->state(), QProcess::Running);
+    const QStringList about = QString::fromUtf8(m_process->readAllStandardError())
+                                  .split(QLatin1Char('\n'))
+                                  .filter(QStringLiteral("layer shell"));
+    QCOMPARE(about.size(), 1);
+    QVERIFY2(about.first().contains(QLatin1String("full-screen window")), qPrintable(about.first()));
 }
 
 void TestWayland::embeddingNeedsX11_data()

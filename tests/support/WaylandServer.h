@@ -7,18 +7,21 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A headless sway of the test's own, with its clients. sway refuses to run
-// as root, so as root it and every client run as nobody, with a private
-// runtime folder; the programs they run must lie in a folder that user can
-// read (programFolder). Stopped when the object goes.
-class SwayServer
+// A headless Wayland compositor of the test's own, with its clients: sway
+// (wlroots, with the layer shell), or weston (without it). sway refuses to
+// run as root, so as root the compositor and every client run as nobody,
+// with a private runtime folder; the programs they run must lie in a folder
+// that user can read (programFolder). Stopped when the object goes.
+class WaylandServer
 {
 public:
-    SwayServer();
-    ~SwayServer();
+    enum class Compositor { Sway, Weston };
 
-    // The first output at the given size, at (0, 0). False when sway cannot
-    // run here; error() says why.
+    explicit WaylandServer(Compositor compositor = Compositor::Sway);
+    ~WaylandServer();
+
+    // The first output at the given size, at (0, 0). False when the
+    // compositor cannot run here; error() says why.
     bool start(const QSize &firstOutput);
     QString error() const { return m_error; }
 
@@ -27,21 +30,24 @@ public:
     // A copy of a program in programFolder, runnable by the compositor's user.
     QString copyProgram(const QString &path) const;
 
-    // swaymsg with these arguments; its standard output.
+    // sway: swaymsg with these arguments; its standard output.
     QByteArray swaymsg(const QStringList &arguments) const;
-    // Runs a client to its end; its exit code, -1 when it did not end normally.
-    int run(const QStringList &command, QByteArray *output = nullptr) const;
+    // Runs a client to its end; its exit code, -1 when it did not end normally
+    // or in time.
+    int run(const QStringList &command, QByteArray *output = nullptr, int timeout = 30000) const;
     // Starts a client with the session's environment, plus extra variables.
     void start(QProcess &process, const QStringList &command, const QMap<QString, QString> &extra = {}) const;
-    // Every output as the compositor shows it (grim), or one output by name.
+    // Every output as the compositor shows it, or with sway one output by name.
     QImage screenshot(const QString &output = QString()) const;
 
 private:
     QStringList asUser(const QStringList &command, const QMap<QString, QString> &extra = {}) const;
+    bool waitForSockets();
 
+    Compositor m_compositor;
     QTemporaryDir m_runtime;  // the user's XDG_RUNTIME_DIR
     QTemporaryDir m_programs; // readable by the user
-    QProcess m_sway;
+    QProcess m_server;
     QString m_display;
     QString m_socket;
     QString m_error;

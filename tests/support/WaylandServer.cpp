@@ -1,0 +1,215 @@
+#include "WaylandServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The unprivileged user that root runs the session as.
+uid_t sessionUser()
+{
+    const passwd *entry = getpwnam("nobody");
+    return entry ? entry->pw_uid : 65534;
+}
+
+gid_t sessionGroup()
+{
+    const passwd *entry = getpwnam("nobody");
+    return entry ? entry->pw_gid : 65534;
+}
+
+bool giveToUser(const QString &path, QFileDevice::Permissions permissions)
+{
+    if (!QFile::setPermissions(path, permissions))
+        return false;
+    return geteuid() != 0 || chown(QFile::encodeName(path).constData(), sessionUser(), sessionGroup()) == 0;
+}
+
+} // namespace
+
+WaylandServer::WaylandServer(Compositor compositor)
+    : m_compositor(compositor)
+{
+}
+
+WaylandServer::~WaylandServer()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        if (m_compositor == Compositor::Sway)
+            swaymsg({QStringLiteral("exit")});
+        else
+            m_server.terminate(); // setpriv and env exec it: the process is weston
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(2000);
+        }
+    }
+}
+
+bool WaylandServer::start(const QSize &firstOutput)
+{
+    const QList<const char *> tools = m_compositor == Compositor::Sway
+        ? QList<const char *>{"sway", "swaymsg", "grim", "setpriv"}
+        : QList<const char *>{"weston", "weston-screenshooter", "setpriv"};
+    for (const char *program : tools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(program));
+            return false;
+        }
+    }
+    const QFileDevice::Permissions userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions everyone = userOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    if (!m_runtime.isValid() || !m_programs.isValid() || !giveToUser(m_runtime.path(), userOnly)
+        || !QFile::setPermissions(m_programs.path(), everyone)) {
+        m_error = QStringLiteral("cannot make the session's folders");
+        return false;
+    }
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.setStandardOutputFile(m_runtime.filePath(QStringLiteral("server.log")));
+    if (m_compositor == Compositor::Weston) {
+        // --debug: weston-screenshooter may read the outputs back.
+        start(m_server, {QStringLiteral("weston"), QStringLiteral("--debug"), QStringLiteral("--backend=headless-backend.so"),
+                         QStringLiteral("--use-pixman"), QStringLiteral("--width=%1").arg(firstOutput.width()),
+                         QStringLiteral("--height=%1").arg(firstOutput.height()),
+                         QStringLiteral("--socket=wayland-1")});
+    } else {
+        const QString config = m_runtime.filePath(QStringLiteral("sway.cfg"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0\ndefault_border none\n")
+                       .arg(firstOutput.width())
+                       .arg(firstOutput.height())
+                       .toUtf8());
+        file.close();
+        giveToUser(config, userOnly);
+        start(m_server, {QStringLiteral("sway"), QStringLiteral("-c"), config},
+              {{QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless")},
+               {QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1")},
+               {QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman")}});
+    }
+    if (waitForSockets())
+        return true;
+    QFile log(m_runtime.filePath(QStringLiteral("server.log")));
+    log.open(QIODevice::ReadOnly);
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    m_error = QStringLiteral("%1 did not start: %2")
+                  .arg(m_compositor == Compositor::Sway ? QStringLiteral("sway") : QStringLiteral("weston"),
+                       QString::fromLocal8Bit(lines.last()));
+    return false;
+}
+
+// The compositor is up once its socket (and sway's IPC socket) exist and it answers.
+bool WaylandServer::waitForSockets()
+{
+    QElapsedTimer waited;
+    waited.start();
+    const QDir runtime(m_runtime.path());
+    while (waited.elapsed() < 20000 && m_server.state() != QProcess::NotRunning) {
+        const QStringList displays = runtime.entryList({QStringLiteral("wayland-*")}, QDir::System)
+                                         .filter(QRegularExpression(QStringLiteral("^wayland-\\d+$")));
+        const QStringList sockets = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        if (!displays.isEmpty() && m_compositor == Compositor::Weston) {
+            m_display = displays.first();
+            return true;
+        }
+        if (!displays.isEmpty() && !sockets.isEmpty()) {
+            m_display = displays.first();
+            m_socket = runtime.filePath(sockets.first());
+            if (swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).contains("HEADLESS-1"))
+                return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QString WaylandServer::copyProgram(const QString &path) const
+{
+    const QString copy = QDir(m_programs.path()).filePath(QFileInfo(path).fileName());
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return QString();
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                    | QFileDevice::ExeOther);
+    return copy;
+}
+
+QStringList WaylandServer::asUser(const QStringList &command, const QMap<QString, QString> &extra) const
+{
+    QStringList line;
+    if (geteuid() == 0)
+        line << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(sessionUser())
+             << QStringLiteral("--regid=%1").arg(sessionGroup()) << QStringLiteral("--clear-groups");
+    line << QStringLiteral("env") << QStringLiteral("-i") << QStringLiteral("PATH=/usr/bin:/bin")
+         << QStringLiteral("HOME=%1").arg(m_runtime.path()) << QStringLiteral("XDG_RUNTIME_DIR=%1").arg(m_runtime.path())
+         << QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1");
+    if (!m_display.isEmpty())
+        line << QStringLiteral("WAYLAND_DISPLAY=%1").arg(m_display);
+    if (!m_socket.isEmpty())
+        line << QStringLiteral("SWAYSOCK=%1").arg(m_socket);
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        line << QStringLiteral("%1=%2").arg(it.key(), it.value());
+    return line + command;
+}
+
+QByteArray WaylandServer::swaymsg(const QStringList &arguments) const
+{
+    QByteArray output;
+    run(QStringList{QStringLiteral("swaymsg")} + arguments, &output);
+    return output;
+}
+
+int WaylandServer::run(const QStringList &command, QByteArray *output, int timeout) const
+{
+    QProcess process;
+    process.setWorkingDirectory(m_runtime.path()); // where weston-screenshooter writes
+    const QStringList line = asUser(command);
+    process.start(line.first(), line.mid(1));
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void WaylandServer::start(QProcess &process, const QStringList &command, const QMap<QString, QString> &extra) const
+{
+    const QStringList line = asUser(command, extra);
+    process.start(line.first(), line.mid(1));
+}
+
+QImage WaylandServer::screenshot(const QString &output) const
+{
+    if (m_compositor == Compositor::Weston) {
+        QDir folder(m_runtime.path());
+        for (const QString &old : folder.entryList({QStringLiteral("wayland-screenshot-*.png")}))
+            folder.remove(old);
+        // It waits for the output's next frame, which a still output may not draw.
+        if (run({QStringLiteral("weston-screenshooter")}, nullptr, 5000) != 0)
+            return QImage();
+        const QStringList shots = folder.entryList({QStringLiteral("wayland-screenshot-*.png")});
+        return shots.isEmpty() ? QImage() : QImage(folder.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+    }
+    QStringList command{QStringLiteral("grim"), QStringLiteral("-t"), QStringLiteral("png")};
+    if (!output.isEmpty())
+        command << QStringLiteral("-o") << output;
+    command << QStringLiteral("-");
+    QByteArray png;
+    if (run(command, &png) != 0)
+        return QImage();
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
