@@ -49,9 +49,12 @@ private slots:
 
 private:
     QByteArray xrandr(const QStringList &arguments);
-    // Drawn at scale 1 unless told otherwise: the seams are compared column by column.
+    // Drawn at scale 1 unless told otherwise: the seams are compared column by
+    // column. The saver shows a picture that moves with every frame, so the
+    // seams join only where the strips show one moment.
     void startSaver(const QString &scale = QStringLiteral("1"));
-    void startProgram(const QStringList &arguments, const QString &scale = QStringLiteral("1"));
+    void startProgram(const QStringList &arguments, const QString &scale = QStringLiteral("1"),
+                      const QString &executable = QStringLiteral(CORVANE_PICTURE_EXECUTABLE));
     // The saver's mapped top-level windows, left to right, as "WxH+X+Y".
     QString saverWindows() const;
     // The scene time ("at N s") of the latest stats line of each screen.
@@ -122,14 +125,14 @@ void TestMonitors::cleanup()
 
 void TestMonitors::startSaver(const QString &scale)
 {
-    startProgram({QStringLiteral("/s")}, scale);
+    startProgram({QStringLiteral("/s")}, scale, QStringLiteral(CORVANE_MOVING_EXECUTABLE));
 }
 
-void TestMonitors::startProgram(const QStringList &arguments, const QString &scale)
+void TestMonitors::startProgram(const QStringList &arguments, const QString &scale, const QString &executable)
 {
     m_install.reset(new QTemporaryDir);
     const QString program = m_install->filePath(QStringLiteral("Corvane.scr"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_PICTURE_EXECUTABLE), program));
+    QVERIFY(QFile::copy(executable, program));
 
     m_saver.reset(new QProcess);
     QProcessEnvironment environment = m_server.environment();
