@@ -96,6 +96,34 @@ for tool in ar as dlltool ld nm objcopy objdump ranlib strip windres; do
     ln -sf "/usr/bin/x86_64-w64-mingw32-$tool" "$tools/x86_64-w64-mingw32-$tool"
 done
 
+# Qt's license, to ship beside the program: the static Corvane.scr contains
+# Qt under the LGPL-3, which incorporates the GPL-3. Taken from the source the
+# Qt build uses (fetched again for a Qt built before the file was kept).
+write_qt_license() {
+    local src=$1
+    {
+        printf 'Corvane.scr contains Qt %s, linked statically, under the GNU Lesser General\n' "$qt_version"
+        printf 'Public License version 3. Its source is Debian'"'"'s package qtbase-opensource-src\n'
+        printf '%s (apt-get source qtbase-opensource-src=%s); Corvane'"'"'s\n' "$source_version" "$source_version"
+        printf 'tools/windows/build.sh builds it and relinks the program against it, or\n'
+        printf 'against any other Qt 5.15 given to CMake. The LGPL-3 follows, then the GPL-3\n'
+        printf 'whose terms it incorporates.\n\n'
+        cat "$src/LICENSE.LGPL3"
+        printf '\n\n'
+        cat "$src/LICENSE.GPL3"
+    } >"$qt/LICENSE.Qt.txt"
+}
+
+fetch_qt_license() {
+    local work
+    work=$(mktemp -d)
+    (cd "$work" && apt-get "${apt_options[@]}" source -qq --download-only "qtbase-opensource-src=$source_version")
+    tar -xJf "$work/qtbase-opensource-src_$qt_version"*.orig.tar.xz -C "$work" \
+        "qtbase-everywhere-src-$qt_version/LICENSE.LGPL3" "qtbase-everywhere-src-$qt_version/LICENSE.GPL3"
+    write_qt_license "$work/qtbase-everywhere-src-$qt_version"
+    rm -rf "$work"
+}
+
 build_qt() {
     local work="$cache/qt-build-$key" started=$SECONDS
     rm -rf "$work"
@@ -135,6 +163,7 @@ build_qt() {
     finish_group || { grep -m20 -E 'error|Error' "$work/make.log"; tail -n 20 "$work/make.log"; exit 1; }
     start_in_group "$work/install.log" make install
     finish_group || { tail -n 20 "$work/install.log"; exit 1; }
+    write_qt_license "$src"
     cd "$root"
     local minutes=$(( (SECONDS - started) / 60 ))
     echo "Qt $qt_version built and installed in $minutes min: $qt"
@@ -148,6 +177,8 @@ else
     echo "Static Qt $qt_version ($source_version) for Windows: $qt (built once in $(cat "$qt/.corvane-build-minutes") min)"
 fi
 
+[ -f "$qt/LICENSE.Qt.txt" ] || fetch_qt_license
+
 echo "Cross-building Corvane"
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -155,6 +186,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=ON >"$build/configure.log" 2>&1 || { tail -n 30 "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)" --target Corvane corvane-render ${CORVANE_WINDOWS_EXTRA_TARGETS:-}
 x86_64-w64-mingw32-strip "$build/bin/Corvane.scr" "$build/bin/corvane-render.exe"
-echo "Windows programs:"
+cp "$qt/LICENSE.Qt.txt" "$build/bin/LICENSE.Qt.txt"
+echo "Windows programs, and the license of the Qt inside them:"
 echo "  $build/bin/Corvane.scr"
 echo "  $build/bin/corvane-render.exe"
+echo "  $build/bin/LICENSE.Qt.txt"

@@ -206,6 +206,11 @@ for program in Corvane.scr corvane-render.exe; do
                  [[ "$system_dlls" == *" $dll "* ]] || echo "$dll"; done)
     [ -z "$others" ] && pass "$program imports only system DLLs" || fail "$program imports only system DLLs" "$others"
 done
+license="$build/bin/LICENSE.Qt.txt"
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$license" 2>/dev/null && grep -q 'GNU GENERAL PUBLIC LICENSE' "$license" \
+    && grep -q 'qtbase-opensource-src' "$license" \
+    && pass "LICENSE.Qt.txt beside Corvane.scr: the LGPL-3 and GPL-3 of the Qt inside, and where its source is" \
+    || fail "LICENSE.Qt.txt beside Corvane.scr holds Qt's license and names its source"
 headers=$(x86_64-w64-mingw32-objdump -p "$build/bin/Corvane.scr")
 [[ "$headers" == *"(Windows GUI)"* ]] \
     && pass "Corvane.scr is a GUI program" || fail "Corvane.scr is a GUI program"
