@@ -1,9 +1,12 @@
 # Run by `cmake --install`: the hack under its name in XScreenSaver's folder of
 # hacks and its description in the daemon's folder of descriptions. Both are
 # system folders; an install by a user who cannot write them (a per-user
-# prefix such as ~/.local) skips them with one line each and goes on.
+# prefix such as ~/.local) skips them with one line each and goes on. Then the
+# screen savers' desktop entry, which names the hack where this install put it.
 # Set before: CORVANE_PROGRAM (installed program, relative to the prefix),
-# CORVANE_HACK_DIR, CORVANE_HACK_CONFIG_DIR, CORVANE_DESCRIPTION (source file).
+# CORVANE_HACK_DIR, CORVANE_HACK_CONFIG_DIR, CORVANE_DESCRIPTION (source file),
+# CORVANE_DATA_DIR (relative to the prefix) and CORVANE_SCREENSAVER_ENTRY (its
+# template).
 
 # Whether the folder exists or can be made, and takes a new file.
 function(corvane_writable folder result)
@@ -42,3 +45,19 @@ if(_configDirWritable)
 else()
     message(STATUS "Skipping the hack's description: ${CORVANE_HACK_CONFIG_DIR} is not writable; the daemon's settings show no options for it")
 endif()
+
+# MATE's screen saver, and other front ends of the same convention, list the
+# desktop entries in share/applications/screensavers and run their Exec in a
+# window of their own, named in XSCREENSAVER_WINDOW. Without the hack, the
+# entry names the program itself, which such a front end may refuse to run
+# from outside its system folders.
+if(_hackDirWritable)
+    set(CORVANE_SCREENSAVER_HACK "${CORVANE_HACK_DIR}/corvane")
+else()
+    set(CORVANE_SCREENSAVER_HACK "${_program}")
+endif()
+# Made in place: the installing user may not write the build folder.
+set(_entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${CORVANE_DATA_DIR}/applications/screensavers/corvane.desktop")
+message(STATUS "Installing: ${_entry}")
+configure_file("${CORVANE_SCREENSAVER_ENTRY}" "${_entry}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_entry}")

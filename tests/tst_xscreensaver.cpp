@@ -101,6 +101,21 @@ Description readDescription(const QString &path)
     return description;
 }
 
+// The keys of a desktop entry; empty when it cannot be read.
+QMap<QString, QString> desktopKeys(const QString &path)
+{
+    QFile file(path);
+    QMap<QString, QString> keys;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            keys.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return keys;
+}
+
 } // namespace
 
 class TestXScreenSaver : public QObject
@@ -119,6 +134,8 @@ private slots:
 
 private:
     bool install(const QString &prefix, const QString &stage);
+    // The screen savers' entry validates and runs the given program, as the hack.
+    void verifyScreenSaverEntry(const QString &entry, const QString &program);
     QStringList asUser(const QStringList &command) const;
     QList<ProcessInfo> liveHacks() const;
     QString daemonLog() const;
@@ -188,6 +205,7 @@ void TestXScreenSaver::laysOutFiles()
     const QStringList expected{
         prefix + "/bin/Corvane.scr",
         prefix + "/share/applications/corvane.desktop",
+        prefix + "/share/applications/screensavers/corvane.desktop",
         prefix + "/share/icons/hicolor/256x256/apps/corvane.png",
         prefix + "/share/man/man6/Corvane.scr.6",
         "/usr/libexec/xscreensaver/corvane",
@@ -207,6 +225,24 @@ void TestXScreenSaver::laysOutFiles()
     QVERIFY2(QFileInfo(QFile::decodeName(target)).isRelative(), target);
     QCOMPARE(hack.canonicalFilePath(), program.canonicalFilePath());
     QCOMPARE(QImage(stage + prefix + "/share/icons/hicolor/256x256/apps/corvane.png").size(), QSize(256, 256));
+    // MATE's screen saver runs the hack from its system folder.
+    verifyScreenSaverEntry(stage + prefix + "/share/applications/screensavers/corvane.desktop",
+                           "/usr/libexec/xscreensaver/corvane");
+}
+
+void TestXScreenSaver::verifyScreenSaverEntry(const QString &entry, const QString &program)
+{
+    QCOMPARE(m_server.run(QStringLiteral("desktop-file-validate"), {entry}), 0);
+    const QMap<QString, QString> keys = desktopKeys(entry);
+    QCOMPARE(keys.value(QStringLiteral("Exec")), program + QStringLiteral(" --root"));
+    QCOMPARE(keys.value(QStringLiteral("TryExec")), program);
+    QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("Screensaver;"));
+    QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("corvane"));
+    QVERIFY(!keys.value(QStringLiteral("Name")).isEmpty() && !keys.value(QStringLiteral("Comment")).isEmpty());
+    // What the entry runs is a hack: the window comes from XSCREENSAVER_WINDOW.
+    const QStringList command = keys.value(QStringLiteral("Exec")).split(QLatin1Char(' '));
+    QVERIFY(isHackCommand(command));
+    QCOMPARE(parseHackOptions(command).options.target, HackOptions::Target::Root);
 }
 
 // `cmake --install` by a user into their own prefix: the program and the menu
@@ -250,10 +286,14 @@ void TestXScreenSaver::userInstallSkipsDaemonFolders()
     QVERIFY2(skipped[0].contains(prefix + QStringLiteral("/bin/Corvane.scr")), qPrintable(output));
     QVERIFY2(skipped[1].contains(QStringLiteral("/usr/share/xscreensaver/config is not writable")), qPrintable(output));
     QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane.desktop",
+                                                  "/share/applications/screensavers/corvane.desktop",
                                                   "/share/icons/hicolor/256x256/apps/corvane.png",
                                                   "/share/man/man6/Corvane.scr.6"}));
     QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).isExecutable());
     QCOMPARE(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).ownerId(), nobody);
+    // Without the hack the entry names the program where this install put it.
+    verifyScreenSaverEntry(prefix + QStringLiteral("/share/applications/screensavers/corvane.desktop"),
+                           prefix + QStringLiteral("/bin/Corvane.scr"));
 }
 
 void TestXScreenSaver::descriptionOptionsAreFlags()
@@ -292,14 +332,8 @@ void TestXScreenSaver::desktopEntryOpensSettings()
     const QString entry = m_stage + QStringLiteral("/usr/share/applications/corvane.desktop");
     QCOMPARE(m_server.run(QStringLiteral("desktop-file-validate"), {entry}), 0);
 
-    QFile file(entry);
-    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QMap<QString, QString> keys;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals > 0)
-            keys.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
-    }
+    const QMap<QString, QString> keys = desktopKeys(entry);
+    QVERIFY(!keys.isEmpty());
     QVERIFY(QFileInfo::exists(m_stage + "/usr/share/icons/hicolor/256x256/apps/" + keys.value("Icon") + ".png"));
 
     // The command as a menu would run it, from the installed folder of programs.
