@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the package as a user meets it, on a fresh Debian 12 root made with debootstrap:
 # apt installs it with its dependencies, the installed hack draws the river on a
-# virtual X server, and purging it (and what it pulled in) leaves the root as it was.
+# virtual X server, a real mate-screensaver finds it, shows it and ends it, and
+# purging it (and what it pulled in) leaves the root as it was.
 # Needs root. Usage: tools/check-deb-chroot.sh [corvane_*.deb] [chroot folder]
 # The root is kept (default /var/tmp/corvane-chroot) and reused by later runs.
 set -euo pipefail
@@ -44,9 +45,11 @@ paths() {
         -o -path /var/log -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | sort
 }
 
-# The check's own tools: a virtual X server and a screenshot.
+# The check's own tools: a virtual X server and a screenshot, and MATE's screen
+# saver with a session bus, its settings tool and a process list.
 in_root apt-get update -qq
-in_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps >/dev/null
+in_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps \
+    mate-screensaver dbus-daemon libglib2.0-bin procps >/dev/null
 in_root apt-get autoremove -y -qq --purge >/dev/null
 paths >"$out/chroot-before.txt"
 
@@ -82,6 +85,43 @@ if [ "$colours" -lt 500 ]; then
     echo "the hack drew no landscape" >&2
     exit 1
 fi
+
+echo "== mate-screensaver with Corvane's entry, as an unprivileged user in a session bus of its own"
+in_root mkdir -p /tmp/mate-home
+in_root chown nobody:nogroup /tmp/mate-home
+in_root env LIBGL_ALWAYS_SOFTWARE=1 HOME=/tmp/mate-home \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    xvfb-run -a -s "-screen 0 640x360x24" dbus-run-session -- sh -c '
+    hack=/usr/libexec/xscreensaver/corvane
+    gsettings set org.mate.screensaver mode single
+    gsettings set org.mate.screensaver themes "[\"screensavers-corvane\"]"
+    gsettings set org.mate.screensaver lock-enabled false
+    mate-screensaver --no-daemon >/tmp/mate-home/mate-screensaver.log 2>&1 & saver=$!
+    for second in $(seq 30); do mate-screensaver-command --query >/dev/null 2>&1 && break; sleep 1; done
+    mate-screensaver-command --activate
+    for second in $(seq 30); do pgrep -f "^$hack" >/dev/null && break; sleep 1; done
+    pgrep -fa "^$hack" || { echo "mate-screensaver started no hack" >&2; exit 1; }
+    for second in $(seq 120); do
+        sleep 1
+        xwd -root -silent >/tmp/mate-home/mate.xwd
+        [ "$(tail -c 200000 /tmp/mate-home/mate.xwd | od -An -v -tu1 | tr -s " " "\n" | sort -u | wc -l)" -gt 50 ] \
+            && break
+    done
+    echo "the river shown after about $second s"
+    mate-screensaver-command --deactivate
+    for second in $(seq 30); do pgrep -f "^$hack" >/dev/null || break; sleep 1; done
+    if pgrep -f "^$hack" >/dev/null; then echo "the hack is still running after --deactivate" >&2; exit 1; fi
+    echo "--deactivate ended the hack after about $second s; no process of it is left"
+    kill $saver; wait $saver 2>/dev/null
+    exit 0'
+convert "xwd:$root/tmp/mate-home/mate.xwd" "$out/chroot-mate-screenshot.png"
+colours=$(identify -format '%k' "$out/chroot-mate-screenshot.png")
+echo "screenshot $out/chroot-mate-screenshot.png: $colours colours"
+if [ "$colours" -lt 500 ]; then
+    echo "mate-screensaver showed no landscape" >&2
+    exit 1
+fi
+in_root rm -rf /tmp/mate-home
 
 echo "== apt-get purge corvane"
 in_root apt-get purge -y -qq corvane >/dev/null
