@@ -29,18 +29,6 @@ void QtMain::setCountingMoves(bool counting)
     }
 }
 
-// Where the pointer enters the window is no move of the user's: a window
-// that appears under a still pointer is entered, and on Wayland that is
-// where a client first learns the pointer's place.
-bool QtMain::event(QEvent *event)
-{
-    if (event->type() == QEvent::Enter) {
-        m_lastMove = static_cast<QEnterEvent *>(event)->globalPos();
-        m_moved = true;
-    }
-    return QtRiverWindow::event(event);
-}
-
 // A few stray moves (a desk knock, the pointer settling) must not end the saver,
 // nor the moves reported when a window moves or appears under a still pointer.
 void QtMain::mouseMoveEvent(QMouseEvent *event)

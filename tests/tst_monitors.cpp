@@ -50,8 +50,9 @@ private slots:
 private:
     QByteArray xrandr(const QStringList &arguments);
     // Drawn at scale 1 unless told otherwise: the seams are compared column by
-    // column. The saver shows a picture that moves with every frame, so the
-    // seams join only where the strips show one moment.
+    // column. At scale 1 the saver shows a picture that moves with every
+    // frame, so the seams join only where the strips show one moment; drawn
+    // smaller, a still one, whose seams show how the smaller frames are spread.
     void startSaver(const QString &scale = QStringLiteral("1"));
     void startProgram(const QStringList &arguments, const QString &scale = QStringLiteral("1"),
                       const QString &executable = QStringLiteral(CORVANE_PICTURE_EXECUTABLE));
@@ -125,7 +126,9 @@ void TestMonitors::cleanup()
 
 void TestMonitors::startSaver(const QString &scale)
 {
-    startProgram({QStringLiteral("/s")}, scale, QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    startProgram({QStringLiteral("/s")}, scale,
+                 scale == QLatin1String("1") ? QStringLiteral(CORVANE_MOVING_EXECUTABLE)
+                                             : QStringLiteral(CORVANE_PICTURE_EXECUTABLE));
 }
 
 void TestMonitors::startProgram(const QStringList &arguments, const QString &scale, const QString &executable)
