@@ -1,4 +1,5 @@
 #include "fixtures/saver/XProbe.h"
+#include "support/PictureMeasures.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -9,18 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Summed colour difference between two columns of a picture.
-int columnDifference(const QImage &shot, int x, int distance)
-{
-    int sum = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const QRgb a = shot.pixel(x, y);
-        const QRgb b = shot.pixel(x + distance, y);
-        sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-    }
-    return sum;
-}
 
 int brightness(const QImage &shot, int x)
 {
@@ -175,12 +164,9 @@ QMap<int, double> TestMonitors::latestStats()
 
 void TestMonitors::verifySeam(const QImage &shot, int x, int texel)
 {
-    int inside = 0;
-    for (int step = 20; step < 300; step += 40)
-        inside = qMax(inside, qMax(columnDifference(shot, x - 1 - step, texel), columnDifference(shot, x + step, texel)));
-    const int seam = columnDifference(shot, x - 1, 1);
-    QVERIFY2(seam <= inside + shot.height(),
-             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam).arg(inside)));
+    const PictureMeasures::Seam seam = PictureMeasures::seam(shot, x, texel);
+    QVERIFY2(seam.joins(shot.height()),
+             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam.across).arg(seam.inside)));
 }
 
 void TestMonitors::stripsFollowMonitorPositions_data()

@@ -1,3 +1,4 @@
+#include "support/PictureMeasures.h"
 #include "support/WaylandServer.h"
 
 #include <QJsonArray>
@@ -13,18 +14,6 @@ namespace {
 
 const QSize outputSize(640, 480);
 const int patience = 30000;
-
-// Summed colour difference between two columns of a picture.
-int columnDifference(const QImage &shot, int x, int distance)
-{
-    int sum = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const QRgb a = shot.pixel(x, y);
-        const QRgb b = shot.pixel(x + distance, y);
-        sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-    }
-    return sum;
-}
 
 // The moving fixture keeps green at 0.9 under the vignette: never below 40
 // where it draws, while the compositor's bare background is black.
@@ -146,16 +135,12 @@ bool TestWayland::waitForFrames(int frames)
     return true;
 }
 
-// Across the seam at x the columns match as closely as neighbouring columns
-// inside the strips: both strips show one moment of one picture.
+// Both strips show one moment of one picture.
 void TestWayland::verifySeam(const QImage &shot, int x)
 {
-    int inside = 0;
-    for (int step = 20; step < 300; step += 40)
-        inside = qMax(inside, qMax(columnDifference(shot, x - 1 - step, 1), columnDifference(shot, x + step, 1)));
-    const int seam = columnDifference(shot, x - 1, 1);
-    QVERIFY2(seam <= inside + shot.height(),
-             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam).arg(inside)));
+    const PictureMeasures::Seam seam = PictureMeasures::seam(shot, x);
+    QVERIFY2(seam.joins(shot.height()),
+             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam.across).arg(seam.inside)));
 }
 
 void TestWayland::expectEnded()

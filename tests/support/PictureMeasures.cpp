@@ -109,3 +109,24 @@ QImage PictureMeasures::differencePicture(const QImage &image, const QImage &ref
         }
     return picture;
 }
+
+int PictureMeasures::columnDifference(const QImage &image, int x, int distance)
+{
+    int sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb a = image.pixel(x, y);
+        const QRgb b = image.pixel(x + distance, y);
+        sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    }
+    return sum;
+}
+
+PictureMeasures::Seam PictureMeasures::seam(const QImage &image, int x, int texel)
+{
+    Seam result;
+    for (int step = 20; step < 300; step += 40)
+        result.inside = qMax(result.inside, qMax(columnDifference(image, x - 1 - step, texel),
+                                                 columnDifference(image, x + step, texel)));
+    result.across = columnDifference(image, x - 1, 1);
+    return result;
+}

@@ -29,6 +29,21 @@ struct Deviation
 };
 Deviation deviation(const QImage &image, const QImage &reference, int tolerance);
 
+// Summed colour difference between column x and column x + distance.
+int columnDifference(const QImage &image, int x, int distance);
+
+// How two strips side by side meet at the seam left of column x: the
+// difference across it, and the largest between columns a texel apart inside
+// the strips near it. Strips of one picture join: the seam differs no more
+// than the inside, give or take a level a row.
+struct Seam
+{
+    int across = 0;
+    int inside = 0;
+    bool joins(int rows) const { return across <= inside + rows; }
+};
+Seam seam(const QImage &image, int x, int texel = 1);
+
 // The differences made visible: grey growing with the largest channel's
 // difference, red where it exceeds the limit.
 QImage differencePicture(const QImage &image, const QImage &reference, int limit);
