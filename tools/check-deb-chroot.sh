@@ -36,8 +36,11 @@ mkdir -p "$root/dev/shm"
 mount -t tmpfs shm "$root/dev/shm"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+# Caches of the checks' own runs (Mesa's shader cache) go to /tmp, which the
+# comparison of paths leaves out, not to root's home.
 in_root() {
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home DEBIAN_FRONTEND=noninteractive "$@"
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache \
+        DEBIAN_FRONTEND=noninteractive "$@"
 }
 # Every path of the root but the ones that change by themselves.
 paths() {
