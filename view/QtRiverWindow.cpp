@@ -59,8 +59,7 @@ void QtRiverWindow::render()
         showFrame();
 }
 
-// The context comes with the first frame that can be seen.
-bool QtRiverWindow::makeCurrent()
+bool QtRiverWindow::makeContextCurrent()
 {
     if (m_context)
         return m_context->makeCurrent(this);
@@ -76,7 +75,7 @@ bool QtRiverWindow::makeCurrent()
 
 bool QtRiverWindow::drawFrame()
 {
-    if (!isExposed() || !makeCurrent())
+    if (!isExposed() || !makeContextCurrent())
         return false;
     paintRiver();
     // The group shows its frames one right after another only if the

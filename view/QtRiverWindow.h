@@ -45,7 +45,8 @@ protected:
 private:
     void render();
 
-    bool makeCurrent();
+    // The context, made with the first frame that can be seen, current here.
+    bool makeContextCurrent();
 
     QScopedPointer<QOpenGLContext> m_context; // made at the first exposure
     QScopedPointer<QOpenGLPaintDevice> m_paintDevice;
