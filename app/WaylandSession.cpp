@@ -36,6 +36,21 @@ bool isSet(const char *variable)
     return !qEnvironmentVariableIsEmpty(variable);
 }
 
+// Whether the compositor named by WAYLAND_DISPLAY offers the layer shell.
+bool compositorOffersLayerShell()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool offered = false;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+
 } // namespace
 
 namespace WaylandSession {
@@ -70,7 +85,7 @@ QString prepare(const QStringList &arguments)
         layerShell = true;
     } else {
         std::fprintf(stderr, "Corvane: this compositor offers no layer shell: one full-screen window per "
-                             "output instead, which panels and other windows may cover\n");
+                             "output instead, as any full-screen program has\n");
     }
     return QString();
 }
@@ -78,20 +93,6 @@ QString prepare(const QStringList &arguments)
 bool usesLayerShell()
 {
     return layerShell;
-}
-
-bool compositorOffersLayerShell()
-{
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display)
-        return false;
-    bool offered = false;
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &offered);
-    wl_display_roundtrip(display);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return offered;
 }
 
 void makeOverlay(QWindow *window, QScreen *screen)

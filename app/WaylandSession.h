@@ -20,9 +20,6 @@ QString prepare(const QStringList &arguments);
 // The saver's windows are layer-shell surfaces.
 bool usesLayerShell();
 
-// Whether the compositor named by WAYLAND_DISPLAY offers the layer shell.
-bool compositorOffersLayerShell();
-
 // Before it is shown: a saver window covers its output above panels and
 // windows, and takes every key.
 void makeOverlay(QWindow *window, QScreen *screen);
