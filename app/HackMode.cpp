@@ -67,6 +67,9 @@ bool embed(QtRiverWindow *view, HostWindow::Handle host, bool onRoot, bool hideP
     view->setGeometry(0, 0, width, height);
     if (!HostWindow::setParent(view->winId(), host))
         return false;
+    // The host may go at any moment, and our window with it.
+    const HostWindow::Handle own = view->winId();
+    view->setSurfaceCheck([own] { return HostWindow::isWindow(own); });
     new HostFollower(view, host);
     return true;
 }

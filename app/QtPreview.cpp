@@ -30,6 +30,9 @@ QtPreview::QtPreview(const QString &hostText, QWindow *parent)
     }
     setGeometry(0, 0, width, height);
     HostWindow::setParent(winId(), hostWindow);
+    // The host may go at any moment, and our window with it.
+    const HostWindow::Handle own = winId();
+    setSurfaceCheck([own] { return HostWindow::isWindow(own); });
 }
 
 void QtPreview::showEvent(QShowEvent *event)

@@ -73,9 +73,14 @@ bool QtRiverWindow::makeContextCurrent()
     return true;
 }
 
+bool QtRiverWindow::surfaceStands() const
+{
+    return !m_surfaceCheck || m_surfaceCheck();
+}
+
 bool QtRiverWindow::drawFrame()
 {
-    if (!isExposed() || !makeContextCurrent())
+    if (!isExposed() || !surfaceStands() || !makeContextCurrent())
         return false;
     paintRiver();
     // The group shows its frames one right after another only if the
@@ -87,7 +92,7 @@ bool QtRiverWindow::drawFrame()
 
 void QtRiverWindow::showFrame()
 {
-    if (!m_context->makeCurrent(this))
+    if (!surfaceStands() || !m_context->makeCurrent(this))
         return;
     m_context->swapBuffers(this);
     riverFrameShown();

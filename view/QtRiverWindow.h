@@ -6,6 +6,8 @@
 #include <QScopedPointer>
 #include <QWindow>
 
+#include <functional>
+
 class QOpenGLContext;
 class QOpenGLPaintDevice;
 
@@ -30,6 +32,13 @@ public:
     // Shows the frame drawn last.
     void showFrame();
 
+    // Asked before each frame is drawn and before it is shown: false when
+    // the native window may be gone, as when another program's window that
+    // holds it went away. The software renderer reads a vanished window's
+    // size as garbage and crashes, so nothing is drawn or shown then; the
+    // window's owner ends the program.
+    void setSurfaceCheck(const std::function<bool()> &check) { m_surfaceCheck = check; }
+
 protected:
     bool event(QEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
@@ -47,9 +56,11 @@ private:
 
     // The context, made with the first frame that can be seen, current here.
     bool makeContextCurrent();
+    bool surfaceStands() const;
 
     QScopedPointer<QOpenGLContext> m_context; // made at the first exposure
     QScopedPointer<QOpenGLPaintDevice> m_paintDevice;
     QBasicTimer m_tick;
     bool m_grouped = false;
+    std::function<bool()> m_surfaceCheck;
 };
