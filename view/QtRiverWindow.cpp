@@ -1,5 +1,6 @@
 #include "view/QtRiverWindow.h"
 
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLPaintDevice>
 #include <QSurfaceFormat>
@@ -12,6 +13,11 @@ QtRiverWindow::QtRiverWindow(int screen, int screenCount, QWindow *parent)
     setSurfaceType(QSurface::OpenGLSurface);
     QSurfaceFormat surfaceFormat = requestedFormat();
     surfaceFormat.setSamples(riverSamples());
+    // The tick paces the frames. On Wayland a swap would otherwise wait for
+    // the compositor to draw its output, so windows on several outputs would
+    // show their frames up to a refresh apart, and the strips not join.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        surfaceFormat.setSwapInterval(0);
     setFormat(surfaceFormat);
 }
 
