@@ -7,6 +7,11 @@
 #include <LayerShellQt/Window>
 #include <wayland-client.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <QScreen>
 #include <QWindow>
 
@@ -51,6 +56,27 @@ bool compositorOffersLayerShell()
     return offered;
 }
 
+const char layerShellKey[] = "layer-shell";
+
+// Qt's layer-shell integration is a plugin of its own package: the
+// compositor may offer the protocol while this system lacks the plugin.
+bool layerShellPluginLoads()
+{
+    for (const QString &path : QCoreApplication::libraryPaths()) {
+        const QDir folder(path + QStringLiteral("/wayland-shell-integration"));
+        for (const QString &file : folder.entryList(QDir::Files)) {
+            QPluginLoader plugin(folder.filePath(file));
+            const QJsonArray keys =
+                plugin.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            if (keys.contains(QLatin1String(layerShellKey)) && plugin.load())
+                return true;
+        }
+    }
+    return false;
+}
+
+const char fallbackLine[] = "one full-screen window per output instead, as any full-screen program has";
+
 } // namespace
 
 namespace WaylandSession {
@@ -82,12 +108,25 @@ QString prepare(const QStringList &arguments)
     if (compositorOffersLayerShell()) {
         // For every window of the process, so only in the saver.
         LayerShellQt::Shell::useLayerShell();
+        // Should the plugin fail to load after all, Qt takes the next shell:
+        // an ordinary window shows, where a window without a shell would not.
+        qputenv("QT_WAYLAND_SHELL_INTEGRATION", QByteArray(layerShellKey) + ";xdg-shell");
         layerShell = true;
     } else {
-        std::fprintf(stderr, "Corvane: this compositor offers no layer shell: one full-screen window per "
-                             "output instead, as any full-screen program has\n");
+        std::fprintf(stderr, "Corvane: this compositor offers no layer shell: %s\n", fallbackLine);
     }
     return QString();
+}
+
+void confirmLayerShell()
+{
+    if (!layerShell || layerShellPluginLoads())
+        return;
+    // Qt picks the shell when the first window is made, so it is not too late.
+    qputenv("QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell");
+    layerShell = false;
+    std::fprintf(stderr, "Corvane: Qt's layer-shell plugin (wayland-shell-integration/liblayer-shell.so, from "
+                         "layer-shell-qt) is not installed: %s\n", fallbackLine);
 }
 
 bool usesLayerShell()

@@ -17,6 +17,11 @@ namespace WaylandSession {
 // the saver. An error line when the mode cannot run here, empty otherwise.
 QString prepare(const QStringList &arguments);
 
+// With the application object, before the first window: the layer shell
+// only where Qt's plugin for it loads; otherwise the full-screen fallback,
+// with a line that says why.
+void confirmLayerShell();
+
 // The saver's windows are layer-shell surfaces.
 bool usesLayerShell();
 

@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
 #ifndef Q_OS_WIN
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
+    WaylandSession::confirmLayerShell();
 #endif
     // Once, before the first view asks for its samples.
     ViewSamples::probe();

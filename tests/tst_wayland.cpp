@@ -15,11 +15,15 @@ namespace {
 const QSize outputSize(640, 480);
 const int patience = 30000;
 
-// The moving fixture keeps green at 0.9 under the vignette: never below 40
-// where it draws, while the compositor's bare background is black.
+// The moving fixture keeps green at 0.9 under the vignette, never below 40
+// where it draws, and its red and blue add up to green / 0.9; sway's bare
+// background is grey (63 on every channel), weston's dark.
 bool drawnAt(const QImage &shot, int x, int y)
 {
-    return x < shot.width() && y < shot.height() && qGreen(shot.pixel(x, y)) > 40;
+    if (x >= shot.width() || y >= shot.height())
+        return false;
+    const QRgb pixel = shot.pixel(x, y);
+    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
 }
 
 }
@@ -37,6 +41,7 @@ private slots:
     void followsOutputs();
     void dialogDrawsPreview();
     void withoutLayerShell();
+    void withoutLayerShellPlugin();
     void embeddingNeedsX11_data();
     void embeddingNeedsX11();
 
@@ -297,6 +302,59 @@ void TestWayland::withoutLayerShell()
                                   .filter(QStringLiteral("layer shell"));
     QCOMPARE(about.size(), 1);
     QVERIFY2(about.first().contains(QLatin1String("full-screen window")), qPrintable(about.first()));
+}
+
+// sway offers the layer shell, but Qt's plugin for it is missing (a system
+// that left out the package it comes in): the same fallback, with a line that
+// names the plugin, and a key still ends it. The program sees a plugin folder
+// of its own, through a qt.conf beside it: Qt's plugins less that one.
+void TestWayland::withoutLayerShellPlugin()
+{
+    const QDir system(QLibraryInfo::location(QLibraryInfo::PluginsPath));
+    const QString layerShellPlugin = QStringLiteral("wayland-shell-integration/liblayer-shell.so");
+    if (!system.exists(layerShellPlugin))
+        QSKIP("this system has no layer-shell plugin to hide");
+
+    QDir folder(m_sway.programFolder());
+    QVERIFY(folder.mkpath(QStringLiteral("bare/plugins/wayland-shell-integration")));
+    folder.cd(QStringLiteral("bare"));
+    const QString program = folder.filePath(QStringLiteral("corvane-moving"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_MOVING_EXECUTABLE), program));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(QStringLiteral(CORVANE_MOVING_EXECUTABLE))
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    for (const QString &entry : system.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("wayland-shell-integration"))
+            QVERIFY(QFile::link(system.filePath(entry), folder.filePath(QStringLiteral("plugins/") + entry)));
+    }
+    const QDir shells(system.filePath(QStringLiteral("wayland-shell-integration")));
+    for (const QString &entry : shells.entryList(QDir::Files)) {
+        const QString relative = QStringLiteral("wayland-shell-integration/") + entry;
+        if (relative != layerShellPlugin)
+            QVERIFY(QFile::link(shells.filePath(entry), folder.filePath(QStringLiteral("plugins/") + relative)));
+    }
+    QFile conf(folder.filePath(QStringLiteral("qt.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Paths]\nPlugins=" + folder.filePath(QStringLiteral("plugins")).toUtf8() + "\n");
+    conf.close();
+
+    m_process.reset(new QProcess);
+    m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_sway.start(*m_process, {program, QStringLiteral("/s")}, {{QStringLiteral("CORVANE_RENDER_SCALE"), "1"}});
+    QVERIFY(m_process->waitForStarted());
+    const QVector<QRect> outputs{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
+    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), outputs), patience);
+
+    const QStringList about = QString::fromUtf8(m_process->readAllStandardError())
+                                  .split(QLatin1Char('\n'))
+                                  .filter(QStringLiteral("layer"));
+    QCOMPARE(about.size(), 1);
+    QVERIFY2(about.first().contains(QLatin1String("liblayer-shell.so"))
+                 && about.first().contains(QLatin1String("full-screen window")),
+             qPrintable(about.first()));
+
+    QCOMPARE(m_sway.run({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("a")}),
+             0);
+    expectEnded();
 }
 
 void TestWayland::embeddingNeedsX11_data()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the package as a user meets it, on a fresh Debian 12 root made with debootstrap:
-# apt installs it with its dependencies, the installed hack draws the river on a
-# virtual X server, a real mate-screensaver finds it, shows it and ends it, and
-# purging it (and what it pulled in) leaves the root as it was.
+# apt installs it with its dependencies and no recommended packages, the installed
+# hack draws the river on a virtual X server, the saver covers a headless sway's
+# output as a layer surface and a key ends it, a real mate-screensaver finds it,
+# shows it and ends it, and purging it (and what it pulled in) leaves the root as it was.
 # Needs root. Usage: tools/check-deb-chroot.sh [corvane_*.deb] [chroot folder]
 # The root is kept (default /var/tmp/corvane-chroot) and reused by later runs.
 set -euo pipefail
@@ -13,45 +14,23 @@ root=${2:-/var/tmp/corvane-chroot}
 out=$PWD/build-deb
 mkdir -p "$out"
 
-if [ ! -x "$root/usr/bin/apt-get" ]; then
-    # This machine's own Debian mirror, unless DEBIAN_MIRROR names one.
-    mirror=${DEBIAN_MIRROR:-}
-    if [ -z "$mirror" ]; then
-        mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-                 2>/dev/null | grep -E '^[[:space:]]*(URIs:|deb[[:space:]])' \
-                 | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -1 | tr -d ' ' || true)
-    fi
-    [ -n "$mirror" ] || { echo "no Debian mirror in the apt sources: set DEBIAN_MIRROR" >&2; exit 1; }
-    command -v debootstrap >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y -qq debootstrap
-    debootstrap --variant=minbase bookworm "$root" "$mirror"
-fi
+source tools/debian-root.sh
+make_root "$root"
+trap 'unmount_root "$root"' EXIT
+mount_root "$root"
+in_root() { chroot_run "$root" "$@"; }
 
-cleanup() {
-    umount "$root/dev/shm" 2>/dev/null || true
-    umount "$root/proc" 2>/dev/null || true
-}
-trap cleanup EXIT
-mount -t proc proc "$root/proc"
-mkdir -p "$root/dev/shm"
-mount -t tmpfs shm "$root/dev/shm"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-
-# Caches of the checks' own runs (Mesa's shader cache) go to /tmp, which the
-# comparison of paths leaves out, not to root's home.
-in_root() {
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache \
-        DEBIAN_FRONTEND=noninteractive "$@"
-}
 # Every path of the root but the ones that change by themselves.
 paths() {
     in_root find / -xdev \( -path /proc -o -path /dev -o -path /tmp -o -path /run -o -path /var/cache \
         -o -path /var/log -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | sort
 }
 
-# The check's own tools: a virtual X server and a screenshot, and MATE's screen
-# saver with a session bus, its settings tool and a process list.
+# The check's own tools: a virtual X server and a screenshot, a Wayland
+# compositor with its screenshot and key tools, and MATE's screen saver with a
+# session bus, its settings tool and a process list.
 in_root apt-get update -qq
-in_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps \
+in_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps sway grim wtype imagemagick \
     mate-screensaver dbus-daemon libglib2.0-bin procps >/dev/null
 in_root apt-get autoremove -y -qq --purge >/dev/null
 paths >"$out/chroot-before.txt"
@@ -88,6 +67,49 @@ if [ "$colours" -lt 500 ]; then
     echo "the hack drew no landscape" >&2
     exit 1
 fi
+
+echo "== Corvane.scr /s under a headless sway, as an unprivileged user"
+# Without recommended packages, the layer shell's Qt plugin comes only as a dependency.
+in_root dpkg-query -W -f='${Package} ${Version} ${Status}\n' layer-shell-qt
+in_root sh -c 'rm -rf /tmp/sway-home && mkdir -m 700 /tmp/sway-home && chown nobody:nogroup /tmp/sway-home'
+in_root setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin HOME=/tmp/sway-home \
+    XDG_RUNTIME_DIR=/tmp/sway-home LIBGL_ALWAYS_SOFTWARE=1 sh -c '
+    printf "output HEADLESS-1 resolution 640x360 position 0 0\n" >$HOME/sway.cfg
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c $HOME/sway.cfg \
+        >$HOME/sway.log 2>&1 & sway=$!
+    socket=""
+    for tenth in $(seq 100); do
+        socket=$(find $HOME -maxdepth 1 -type s -name "wayland-*" | head -1)
+        [ -n "$socket" ] && break
+        sleep 0.1
+    done
+    [ -n "$socket" ] || { cat $HOME/sway.log >&2; echo "sway did not start" >&2; exit 1; }
+    export WAYLAND_DISPLAY=$(basename "$socket")
+    Corvane.scr /s 2>$HOME/saver.log & saver=$!
+    # A shot a second until the output holds many colours (2 min at most).
+    for second in $(seq 120); do
+        sleep 1
+        grim $HOME/saver.png 2>/dev/null || continue
+        [ "$(convert $HOME/saver.png -format %k info:)" -gt 500 ] && break
+    done
+    echo "output covered after about $second s"
+    if grep -i "layer" $HOME/saver.log; then echo "the saver fell back from the layer shell" >&2; exit 1; fi
+    wtype -s 500 a
+    for tenth in $(seq 300); do kill -0 $saver 2>/dev/null || break; sleep 0.1; done
+    if kill -0 $saver 2>/dev/null; then echo "a key did not end the saver" >&2; exit 1; fi
+    wait $saver; status=$?
+    echo "a key ended the saver with status $status"
+    [ $status -eq 0 ] || exit 1
+    kill $sway; wait $sway 2>/dev/null
+    exit 0'
+cp "$root/tmp/sway-home/saver.png" "$out/chroot-sway-screenshot.png"
+colours=$(identify -format '%k' "$out/chroot-sway-screenshot.png")
+echo "screenshot $out/chroot-sway-screenshot.png: $colours colours"
+if [ "$colours" -lt 500 ]; then
+    echo "the saver covered the output with no landscape" >&2
+    exit 1
+fi
+in_root rm -rf /tmp/sway-home
 
 echo "== mate-screensaver with Corvane's entry, as an unprivileged user in a session bus of its own"
 in_root mkdir -p /tmp/mate-home
