@@ -14,10 +14,7 @@ out=$tree/build-deb
 mkdir -p "$out"
 
 source tools/debian-root.sh
-make_root "$root"
-trap 'unmount_root "$root"' EXIT
-mount_root "$root"
-in_root() { chroot_run "$root" "$@"; }
+enter_root "$root"
 
 in_root apt-get update -qq
 in_root apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null

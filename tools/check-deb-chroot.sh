@@ -15,10 +15,19 @@ out=$PWD/build-deb
 mkdir -p "$out"
 
 source tools/debian-root.sh
-make_root "$root"
-trap 'unmount_root "$root"' EXIT
-mount_root "$root"
-in_root() { chroot_run "$root" "$@"; }
+enter_root "$root"
+
+# expect_landscape PNG WHAT: the screenshot shows the river, not a blank or a
+# plain colour (a landscape has thousands of colours).
+expect_landscape() {
+    local colours
+    colours=$(identify -format '%k' "$1")
+    echo "screenshot $1: $(identify -format '%wx%h' "$1"), $colours colours"
+    if [ "$colours" -lt 500 ]; then
+        echo "$2 showed no landscape" >&2
+        exit 1
+    fi
+}
 
 # Every path of the root but the ones that change by themselves.
 paths() {
@@ -61,12 +70,7 @@ in_root env LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 640x360x24" sh -c 
     echo "screen drawn after about $second s"
     kill -TERM $hack; wait $hack; echo "hack ended by SIGTERM with status $?"'
 convert "xwd:$root/tmp/corvane.xwd" "$out/chroot-screenshot.png"
-colours=$(identify -format '%k' "$out/chroot-screenshot.png")
-echo "screenshot $out/chroot-screenshot.png: $(identify -format '%wx%h, mean %[fx:mean]' "$out/chroot-screenshot.png"), $colours colours"
-if [ "$colours" -lt 500 ]; then
-    echo "the hack drew no landscape" >&2
-    exit 1
-fi
+expect_landscape "$out/chroot-screenshot.png" "the hack"
 
 echo "== Corvane.scr /s under a headless sway, as an unprivileged user"
 # Without recommended packages, the layer shell's Qt plugin comes only as a dependency.
@@ -103,12 +107,7 @@ in_root setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/b
     kill $sway; wait $sway 2>/dev/null
     exit 0'
 cp "$root/tmp/sway-home/saver.png" "$out/chroot-sway-screenshot.png"
-colours=$(identify -format '%k' "$out/chroot-sway-screenshot.png")
-echo "screenshot $out/chroot-sway-screenshot.png: $colours colours"
-if [ "$colours" -lt 500 ]; then
-    echo "the saver covered the output with no landscape" >&2
-    exit 1
-fi
+expect_landscape "$out/chroot-sway-screenshot.png" "the saver under sway"
 in_root rm -rf /tmp/sway-home
 
 echo "== mate-screensaver with Corvane's entry, as an unprivileged user in a session bus of its own"
@@ -140,12 +139,7 @@ in_root env LIBGL_ALWAYS_SOFTWARE=1 HOME=/tmp/mate-home \
     kill $saver; wait $saver 2>/dev/null
     exit 0'
 convert "xwd:$root/tmp/mate-home/mate.xwd" "$out/chroot-mate-screenshot.png"
-colours=$(identify -format '%k' "$out/chroot-mate-screenshot.png")
-echo "screenshot $out/chroot-mate-screenshot.png: $colours colours"
-if [ "$colours" -lt 500 ]; then
-    echo "mate-screensaver showed no landscape" >&2
-    exit 1
-fi
+expect_landscape "$out/chroot-mate-screenshot.png" "mate-screensaver"
 in_root rm -rf /tmp/mate-home
 
 echo "== apt-get purge corvane"

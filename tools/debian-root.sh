@@ -42,3 +42,15 @@ chroot_run() {
     chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache \
         DEBIAN_FRONTEND=noninteractive "$@"
 }
+
+# enter_root FOLDER: makes the root if need be and mounts it until the script
+# ends; in_root COMMAND... then runs there.
+enter_root() {
+    entered_root=$1
+    make_root "$entered_root"
+    trap 'unmount_root "$entered_root"' EXIT
+    mount_root "$entered_root"
+}
+in_root() {
+    chroot_run "$entered_root" "$@"
+}
