@@ -98,6 +98,12 @@ in_root setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/b
     done
     echo "output covered after about $second s"
     if grep -i "layer" $HOME/saver.log; then echo "the saver fell back from the layer shell" >&2; exit 1; fi
+    # The flight moving on shows the saver past its start, with the keyboard
+    # the compositor gave its surface.
+    for tenth in $(seq 300); do
+        grim $HOME/later.png 2>/dev/null && ! cmp -s $HOME/saver.png $HOME/later.png && break
+        sleep 0.1
+    done
     wtype -s 500 a
     for tenth in $(seq 300); do kill -0 $saver 2>/dev/null || break; sleep 0.1; done
     if kill -0 $saver 2>/dev/null; then echo "a key did not end the saver" >&2; exit 1; fi
