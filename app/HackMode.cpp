@@ -4,7 +4,7 @@
 #include "app/HostFollower.h"
 #include "app/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
-#include "view/QtRiverWindow.h"
+#include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,7 +53,7 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
 }
 
 // Makes the view a child of the host, at the host's size from then on.
-bool embed(QtRiverWindow *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
+bool embed(RiverWindow *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
 {
     // On the bare root window no window manager may frame or move us.
     view->setFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint : Qt::FramelessWindowHint);
@@ -93,7 +93,7 @@ int runHack(const QStringList &arguments)
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;
 
-    QScopedPointer<QtRiverWindow> view(new QtRiverWindow(0, 1));
+    QScopedPointer<RiverWindow> view(new RiverWindow(0, 1));
     if (options.texture)
         view->setTexture(*options.texture);
     view->setShowFrameRate(options.showFrameRate);

@@ -17,7 +17,7 @@ const QSize unknownHostSize(288, 192);
 } // namespace
 
 QtPreview::QtPreview(const QString &hostText, QWindow *parent)
-    : QtRiverWindow(0, 1, parent)
+    : RiverWindow(0, 1, parent)
     , hostWindow(HostWindow::parseHandle(hostText.toStdString()))
 {
     setFlags(Qt::FramelessWindowHint);
@@ -37,7 +37,7 @@ QtPreview::QtPreview(const QString &hostText, QWindow *parent)
 
 void QtPreview::showEvent(QShowEvent *event)
 {
-    QtRiverWindow::showEvent(event);
+    RiverWindow::showEvent(event);
     for (int polls = 0; !HostWindow::isWindow(hostWindow); ++polls) {
         if (polls == hostPollLimit) {
             // Nothing to draw into: no native window to show at all; the
@@ -52,7 +52,7 @@ void QtPreview::showEvent(QShowEvent *event)
 
 void QtPreview::timerEvent(QTimerEvent *event)
 {
-    QtRiverWindow::timerEvent(event);
+    RiverWindow::timerEvent(event);
     if (!HostWindow::isWindow(hostWindow))
         QCoreApplication::quit();
 }

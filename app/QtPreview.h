@@ -1,10 +1,10 @@
 #pragma once
 
-#include "view/QtRiverWindow.h"
+#include "view/surfaces/RiverWindow.h"
 
 // The preview: draws the whole scene inside a window that another program owns,
 // and ends the program once that window is gone.
-class QtPreview : public QtRiverWindow
+class QtPreview : public RiverWindow
 {
     Q_OBJECT
 

@@ -128,7 +128,7 @@ void SaverWindows::layOut(const QList<QScreen *> &unordered)
         strips.append({screen, window});
     }
 
-    QList<QtRiverWindow *> windows;
+    QList<RiverWindow *> windows;
     for (const Strip &strip : qAsConst(strips))
         windows.append(strip.window.data());
     m_frames.setWindows(windows);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/FrameGroup.h"
+#include "view/surfaces/FrameGroup.h"
 
 #include <QList>
 #include <QObject>

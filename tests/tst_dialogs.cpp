@@ -2,7 +2,7 @@
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
 #include "ui/QtSettings.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "shader/SceneReference.h"
 #include "support/PictureMeasures.h"
-#include "view/SceneClock.h"
+#include "view/timing/SceneClock.h"
 
 #include <QtTest>
 #include <QImage>

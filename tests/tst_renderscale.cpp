@@ -1,8 +1,8 @@
 // The adaptive render scale: the controller over sequences of frame costs,
 // and the real view with the real scene on the software renderer.
 
-#include "view/QtRiver.h"
-#include "view/RenderScale.h"
+#include "view/surfaces/QtRiver.h"
+#include "view/timing/RenderScale.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "ui/QtSettings.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 #include "view/SettingsPaths.h"
 
 #include <QAbstractItemView>

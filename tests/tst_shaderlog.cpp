@@ -1,7 +1,7 @@
 // Built once per shader fixture: CORVANE_SHADER_CASE names what the fixture's
 // ":/vertex.glsl" and ":/fragment.glsl" do ("compile", "link" or "nonascii"
 // fail to build, "ok" builds).
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include "support/PictureMeasures.h"
 

@@ -1,6 +1,6 @@
-#include "view/QtRiver.h"
-#include "view/QvGeometryRectangle.h"
-#include "view/SceneClock.h"
+#include "view/surfaces/QtRiver.h"
+#include "view/passes/QvGeometryRectangle.h"
+#include "view/timing/SceneClock.h"
 
 #include <QtTest>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "support/XServer.h"
-#include "view/QtRiver.h"
-#include "view/QtRiverWindow.h"
+#include "view/surfaces/QtRiver.h"
+#include "view/surfaces/RiverWindow.h"
 
 #include <QScreen>
 #include <QtTest>
@@ -47,10 +47,10 @@ int grabChild(int argc, char **argv)
     const bool window = arguments.at(2) == QLatin1String("window");
     const QSize size(arguments.at(3).toInt(), arguments.at(4).toInt());
     QScopedPointer<QtRiver> widget;
-    QScopedPointer<QtRiverWindow> riverWindow;
-    QvRiver *river = nullptr;
+    QScopedPointer<RiverWindow> riverWindow;
+    River *river = nullptr;
     if (window) {
-        riverWindow.reset(new QtRiverWindow(0, 1));
+        riverWindow.reset(new RiverWindow(0, 1));
         riverWindow->setGeometry(QRect(QPoint(0, 0), size));
         river = riverWindow.data();
     } else {

@@ -4,7 +4,7 @@
 #include "ui/DialogParts.h"
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // drawn offscreen by the same view that the saver shows.
 
 #include "tools/render/RenderOptions.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 #include "view/ViewSamples.h"
 
 #include <QApplication>

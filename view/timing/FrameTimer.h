@@ -11,7 +11,7 @@ class QOpenGLTimerQuery;
 // two late so that nothing waits, where they see the whole cost; otherwise the
 // wall time until glFinish returns. The first frames are timed both ways to
 // choose: a software renderer may answer the queries with only part of its work.
-class QvFrameTimer
+class FrameTimer
 {
 public:
     struct Cost
@@ -20,8 +20,8 @@ public:
         double milliseconds = 0.0;
     };
 
-    QvFrameTimer();
-    ~QvFrameTimer();
+    FrameTimer();
+    ~FrameTimer();
 
     // With the context current, before the first frame.
     void initialize();

@@ -1,27 +1,27 @@
-#include "view/QvScenePass.h"
+#include "view/passes/ScenePass.h"
 
-#include "view/QvGeometry.h"
+#include "view/passes/QvGeometry.h"
 #include "view/ShaderLog.h"
 
 #include <QImage>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 
-QvScenePass::QvScenePass(int screen, int screenCount)
+ScenePass::ScenePass(int screen, int screenCount)
     : m_screen(screen)
     , m_screenCount(screenCount)
 {
 }
 
-QvScenePass::~QvScenePass() = default;
+ScenePass::~ScenePass() = default;
 
-void QvScenePass::setStrip(int screen, int screenCount)
+void ScenePass::setStrip(int screen, int screenCount)
 {
     m_screen = screen;
     m_screenCount = screenCount;
 }
 
-void QvScenePass::initialize(int textureIndex, bool multisampled)
+void ScenePass::initialize(int textureIndex, bool multisampled)
 {
     initializeOpenGLFunctions();
     m_multisampled = multisampled;
@@ -30,20 +30,20 @@ void QvScenePass::initialize(int textureIndex, bool multisampled)
     restoreState();
 }
 
-void QvScenePass::release()
+void ScenePass::release()
 {
     m_texture.reset();
     m_program.reset();
 }
 
-void QvScenePass::loadTexture(int textureIndex)
+void ScenePass::loadTexture(int textureIndex)
 {
     const QImage image(QStringLiteral(":/iChannel%1.png").arg(textureIndex));
     m_texture.reset(new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps));
     m_texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
 }
 
-void QvScenePass::loadShaders()
+void ScenePass::loadShaders()
 {
     m_program.reset(new QOpenGLShaderProgram);
     const bool built = m_program->create()
@@ -56,7 +56,7 @@ void QvScenePass::loadShaders()
 
 // The shader is told the size of the frame it draws, so that framing and strips
 // hold at any scale.
-void QvScenePass::draw(const QSize &frame, const QSize &viewPixels, float time, QvGeometry &quad)
+void ScenePass::draw(const QSize &frame, const QSize &viewPixels, float time, QvGeometry &quad)
 {
     bindTexture();
     if (m_program->isLinked()) {
@@ -76,7 +76,7 @@ void QvScenePass::draw(const QSize &frame, const QSize &viewPixels, float time, 
 
 // Every frame writes opaque pixels over the whole view, so blending replaces
 // the picture. Edge smoothing without samples would blend the quad's diagonal.
-void QvScenePass::restoreState()
+void ScenePass::restoreState()
 {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -96,7 +96,7 @@ void QvScenePass::restoreState()
         glUseProgram(0);
 }
 
-void QvScenePass::bindTexture()
+void ScenePass::bindTexture()
 {
     if (m_texture->isCreated())
         m_texture->bind();

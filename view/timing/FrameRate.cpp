@@ -1,4 +1,4 @@
-#include "view/FrameRate.h"
+#include "view/timing/FrameRate.h"
 
 void FrameRate::frame(qint64 milliseconds)
 {

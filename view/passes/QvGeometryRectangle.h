@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/QvGeometry.h"
+#include "view/passes/QvGeometry.h"
 
 // The unit square centred on the origin.
 class QvGeometryRectangle : public QvGeometry

@@ -1,4 +1,4 @@
-#include "view/QvGeometry.h"
+#include "view/passes/QvGeometry.h"
 
 #include <QOpenGLBuffer>
 #include <qopengl.h>

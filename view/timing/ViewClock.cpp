@@ -1,4 +1,4 @@
-#include "view/ViewClock.h"
+#include "view/timing/ViewClock.h"
 
 ViewClock::ViewClock()
 {

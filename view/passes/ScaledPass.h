@@ -14,13 +14,13 @@ class QvGeometry;
 // The scene drawn smaller than the view: into an offscreen colour buffer,
 // which is then spread over the whole view with linear filtering. It sets the
 // GL state it needs and leaves the scene's to be put back after it.
-class QvScaledPass
+class ScaledPass
 {
 public:
     // The spreading shader's fragment source; another one only shows how a
     // failed build is handled.
-    explicit QvScaledPass(const QByteArray &spreadSource = defaultSpreadSource());
-    ~QvScaledPass();
+    explicit ScaledPass(const QByteArray &spreadSource = defaultSpreadSource());
+    ~ScaledPass();
 
     static QByteArray defaultSpreadSource();
 

@@ -1,6 +1,6 @@
-#include "view/QvScaledPass.h"
+#include "view/passes/ScaledPass.h"
 
-#include "view/QvGeometry.h"
+#include "view/passes/QvGeometry.h"
 #include "view/ShaderLog.h"
 
 #include <QOpenGLContext>
@@ -33,26 +33,26 @@ const char fragmentSource[] =
 
 }
 
-QvScaledPass::QvScaledPass(const QByteArray &spreadSource)
+ScaledPass::ScaledPass(const QByteArray &spreadSource)
     : m_spreadSource(spreadSource)
 {
 }
 
-QvScaledPass::~QvScaledPass() = default;
+ScaledPass::~ScaledPass() = default;
 
-QByteArray QvScaledPass::defaultSpreadSource()
+QByteArray ScaledPass::defaultSpreadSource()
 {
     return QByteArray(fragmentSource);
 }
 
-void QvScaledPass::release()
+void ScaledPass::release()
 {
     m_buffer.reset();
     m_program.reset();
 }
 
 // Built at the first smaller frame: a view that keeps up never needs it.
-bool QvScaledPass::build()
+bool ScaledPass::build()
 {
     if (m_program)
         return m_program->isLinked();
@@ -68,7 +68,7 @@ bool QvScaledPass::build()
     return built;
 }
 
-bool QvScaledPass::bindBuffer(const QSize &size)
+bool ScaledPass::bindBuffer(const QSize &size)
 {
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
     if (!m_buffer || m_buffer->size() != size) {
@@ -94,7 +94,7 @@ bool QvScaledPass::bindBuffer(const QSize &size)
 // No blending, no edge smoothing (which a buffer without samples would apply
 // to the quad's diagonal) and no per-sample coverage: both steps write opaque
 // pixels over the whole target.
-bool QvScaledPass::draw(GLuint viewFramebuffer, const QSize &pixels, double scale, QvGeometry &quad,
+bool ScaledPass::draw(GLuint viewFramebuffer, const QSize &pixels, double scale, QvGeometry &quad,
                         const std::function<void(const QSize &)> &drawScene)
 {
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/SceneClock.h"
+#include "view/timing/SceneClock.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "view/QvFrameTimer.h"
+#include "view/timing/FrameTimer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -15,11 +15,11 @@ const double leastShareSeen = 0.5;
 
 }
 
-QvFrameTimer::QvFrameTimer() = default;
+FrameTimer::FrameTimer() = default;
 
-QvFrameTimer::~QvFrameTimer() = default;
+FrameTimer::~FrameTimer() = default;
 
-void QvFrameTimer::initialize()
+void FrameTimer::initialize()
 {
     m_mode = Mode::Comparing;
     m_next = 0;
@@ -39,7 +39,7 @@ void QvFrameTimer::initialize()
         release();
 }
 
-void QvFrameTimer::release()
+void FrameTimer::release()
 {
     for (Slot &slot : m_slots) {
         slot.query.reset();
@@ -48,7 +48,7 @@ void QvFrameTimer::release()
     m_mode = Mode::Finish;
 }
 
-void QvFrameTimer::begin(double tag)
+void FrameTimer::begin(double tag)
 {
     if (m_mode != Mode::Queries) {
         m_finished.tag = tag;
@@ -64,7 +64,7 @@ void QvFrameTimer::begin(double tag)
     slot.query->begin();
 }
 
-void QvFrameTimer::end()
+void FrameTimer::end()
 {
     if (m_mode == Mode::Queries) {
         m_slots[m_next].query->end();
@@ -95,7 +95,7 @@ void QvFrameTimer::end()
         release(); // from now on the wall time until glFinish
 }
 
-bool QvFrameTimer::take(Cost &cost)
+bool FrameTimer::take(Cost &cost)
 {
     if (m_mode != Mode::Queries || m_hasFinished) {
         cost = m_finished;

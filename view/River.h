@@ -1,10 +1,10 @@
 #pragma once
 
-#include "view/FrameStats.h"
-#include "view/QvAdaptiveScale.h"
-#include "view/QvScaledPass.h"
-#include "view/QvScenePass.h"
-#include "view/ViewClock.h"
+#include "view/timing/FrameStats.h"
+#include "view/timing/AdaptiveScale.h"
+#include "view/passes/ScaledPass.h"
+#include "view/passes/ScenePass.h"
+#include "view/timing/ViewClock.h"
 
 #include <QOpenGLFunctions>
 #include <QScopedPointer>
@@ -19,14 +19,14 @@ class QvGeometry;
 // surface or, when the renderer cannot keep up, smaller and spread over it;
 // then the fade of a restart and the frame-rate figure when they are wanted.
 // Two surfaces share it: the widget that sits in a dialog (QtRiver) and the
-// window that fills a screen or a host window (QtRiverWindow). The surface
+// window that fills a screen or a host window (RiverWindow). The surface
 // gives it a context, a size and a framebuffer, and calls it at each stage
 // of its GL life.
-class QvRiver : protected QOpenGLFunctions
+class River : protected QOpenGLFunctions
 {
 public:
-    QvRiver(int screen, int screenCount);
-    virtual ~QvRiver();
+    River(int screen, int screenCount);
+    virtual ~River();
 
     // The strip of the picture this view shows: screen of screenCount.
     void setStrip(int screen, int screenCount);
@@ -99,9 +99,9 @@ private:
     int m_samples; // asked for; the surface's format reports the context's own once it exists
     ViewClock m_clock;
     QScopedPointer<QvGeometry> m_geometry;
-    QvScenePass m_scene;
-    QvScaledPass m_scaledPass;
-    QvAdaptiveScale m_scale;
+    ScenePass m_scene;
+    ScaledPass m_scaledPass;
+    AdaptiveScale m_scale;
     FrameStats m_stats;
     bool m_showFrameRate;
     QSize m_projected; // device pixels the projection maps

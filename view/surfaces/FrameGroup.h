@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QtRiverWindow;
+class RiverWindow;
 
 // Windows that show strips of one picture, drawn frame by frame together:
 // on each tick every window draws the same moment of one clock, and only
@@ -24,7 +24,7 @@ public:
     const QElapsedTimer &clock() const { return m_clock; }
 
     // The windows drawn together from now on, in place of any before.
-    void setWindows(const QList<QtRiverWindow *> &windows);
+    void setWindows(const QList<RiverWindow *> &windows);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -34,5 +34,5 @@ private:
 
     QElapsedTimer m_clock;
     QBasicTimer m_tick;
-    QList<QPointer<QtRiverWindow>> m_windows;
+    QList<QPointer<RiverWindow>> m_windows;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "view/QvRiver.h"
+#include "view/River.h"
 
 #include <QOpenGLWidget>
 
 // The river view as a widget, for a place among other widgets: the settings
 // dialog's live preview. Windows that fill a screen or a host window use
-// QtRiverWindow, which draws the same frames straight into the window.
-class QtRiver : public QOpenGLWidget, public QvRiver
+// RiverWindow, which draws the same frames straight into the window.
+class QtRiver : public QOpenGLWidget, public River
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/QvRiver.h"
+#include "view/River.h"
 
 #include <QBasicTimer>
 #include <QScopedPointer>
@@ -16,13 +16,13 @@ class QOpenGLPaintDevice;
 // window's surface and are swapped: a widget's frames are drawn into a buffer
 // and then composed into their window, which on a software renderer costs
 // as much again as the scene at its smallest scale.
-class QtRiverWindow : public QWindow, public QvRiver
+class RiverWindow : public QWindow, public River
 {
     Q_OBJECT
 
 public:
-    QtRiverWindow(int screen, int screenCount, QWindow *parent = nullptr);
-    ~QtRiverWindow() override;
+    RiverWindow(int screen, int screenCount, QWindow *parent = nullptr);
+    ~RiverWindow() override;
 
     // In a FrameGroup, which ticks for its windows: the window keeps no tick
     // of its own, and draws and shows each frame when the group says.

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "view/QvFrameTimer.h"
-#include "view/RenderScale.h"
+#include "view/timing/FrameTimer.h"
+#include "view/timing/RenderScale.h"
 
 // Where a live view's render scale is decided: the drawing of frames is timed
 // and the cost fed to the scale controller, unless the scale is pinned, by
 // the view's owner or by CORVANE_RENDER_SCALE. Every frame is timed until the
 // scale has settled, then one in a few: timing waits for the renderer to
 // finish, which costs the GUI thread.
-class QvAdaptiveScale
+class AdaptiveScale
 {
 public:
-    QvAdaptiveScale();
+    AdaptiveScale();
 
     // With the context current, before the first frame.
     void initialize();
@@ -34,7 +34,7 @@ public:
 
 private:
     RenderScale m_controller;
-    QvFrameTimer m_timer;
+    FrameTimer m_timer;
     double m_lastScale = 1.0;
     int m_framesAtScale = 0;
     bool m_timing = false;

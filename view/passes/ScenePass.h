@@ -13,11 +13,11 @@ class QvGeometry;
 // texture, the shader's inputs and the one quad whose every pixel the
 // fragment shader computes. Its GL state is set once and put back, by
 // restoreState, after any other pass has changed it.
-class QvScenePass : protected QOpenGLFunctions
+class ScenePass : protected QOpenGLFunctions
 {
 public:
-    QvScenePass(int screen, int screenCount);
-    ~QvScenePass();
+    ScenePass(int screen, int screenCount);
+    ~ScenePass();
 
     // The strip of the whole picture drawn: screen of screenCount.
     void setStrip(int screen, int screenCount);

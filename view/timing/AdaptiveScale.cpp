@@ -1,4 +1,4 @@
-#include "view/QvAdaptiveScale.h"
+#include "view/timing/AdaptiveScale.h"
 
 #include <QByteArray>
 
@@ -24,27 +24,27 @@ void pinFromEnvironment(RenderScale &controller)
 
 }
 
-QvAdaptiveScale::QvAdaptiveScale()
+AdaptiveScale::AdaptiveScale()
 {
     pinFromEnvironment(m_controller);
 }
 
-void QvAdaptiveScale::initialize()
+void AdaptiveScale::initialize()
 {
     m_timer.initialize();
 }
 
-void QvAdaptiveScale::release()
+void AdaptiveScale::release()
 {
     m_timer.release();
 }
 
-void QvAdaptiveScale::pin(double scale)
+void AdaptiveScale::pin(double scale)
 {
     m_controller.pin(scale);
 }
 
-void QvAdaptiveScale::beginFrame()
+void AdaptiveScale::beginFrame()
 {
     const double scale = m_controller.scale();
     if (scale != m_lastScale) {
@@ -58,12 +58,12 @@ void QvAdaptiveScale::beginFrame()
         m_timer.begin(scale);
 }
 
-void QvAdaptiveScale::endFrame()
+void AdaptiveScale::endFrame()
 {
     if (!m_timing)
         return;
     m_timer.end();
-    QvFrameTimer::Cost cost;
+    FrameTimer::Cost cost;
     while (m_timer.take(cost))
         m_controller.frame(cost.tag, cost.milliseconds);
 }

@@ -1,10 +1,10 @@
-#include "view/QvFadeToBlack.h"
+#include "view/passes/FadeToBlack.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 // The frame's colour times the brightness; the alpha the shader wrote stays 1.
-void QvFadeToBlack::draw(const QSize &viewPixels, float brightness)
+void FadeToBlack::draw(const QSize &viewPixels, float brightness)
 {
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
     gl->glUseProgram(0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/FrameRate.h"
+#include "view/timing/FrameRate.h"
 
 #include <QSize>
 

@@ -1,12 +1,12 @@
-#include "view/QvRiver.h"
+#include "view/River.h"
 
-#include "view/QvFadeToBlack.h"
-#include "view/QvGeometryRectangle.h"
+#include "view/passes/FadeToBlack.h"
+#include "view/passes/QvGeometryRectangle.h"
 #include "view/SettingsFile.h"
 #include "view/ShaderLog.h"
 #include "view/ViewSamples.h"
 
-QvRiver::QvRiver(int screen, int screenCount)
+River::River(int screen, int screenCount)
     : m_textureIndex(SettingsFile::readTexture())
     , m_samples(ViewSamples::count())
     , m_geometry(new QvGeometryRectangle)
@@ -16,15 +16,15 @@ QvRiver::QvRiver(int screen, int screenCount)
 {
 }
 
-QvRiver::~QvRiver() = default;
+River::~River() = default;
 
-void QvRiver::setStrip(int screen, int screenCount)
+void River::setStrip(int screen, int screenCount)
 {
     m_scene.setStrip(screen, screenCount);
     m_stats.setScreen(screen);
 }
 
-void QvRiver::setTexture(int index)
+void River::setTexture(int index)
 {
     m_textureIndex = index;
     if (!makeRiverCurrent())
@@ -33,52 +33,52 @@ void QvRiver::setTexture(int index)
     doneRiverCurrent();
 }
 
-int QvRiver::texture() const
+int River::texture() const
 {
     return m_textureIndex;
 }
 
-void QvRiver::saveSettings()
+void River::saveSettings()
 {
     SettingsFile::saveTexture(m_textureIndex);
 }
 
-void QvRiver::setFixedTime(double sceneTime)
+void River::setFixedTime(double sceneTime)
 {
     m_clock.fix(sceneTime);
 }
 
-void QvRiver::setClockOrigin(const QElapsedTimer &origin)
+void River::setClockOrigin(const QElapsedTimer &origin)
 {
     m_clock.setOrigin(origin);
 }
 
-void QvRiver::driveClock(qint64 elapsed)
+void River::driveClock(qint64 elapsed)
 {
     m_clock.drive(elapsed);
 }
 
-void QvRiver::setShowFrameRate(bool show)
+void River::setShowFrameRate(bool show)
 {
     m_showFrameRate = show;
 }
 
-void QvRiver::setFragmentShaderFile(const QString &path)
+void River::setFragmentShaderFile(const QString &path)
 {
     m_scene.setFragmentShaderFile(path);
 }
 
-double QvRiver::renderScale() const
+double River::renderScale() const
 {
     return m_scale.scale();
 }
 
-void QvRiver::pinRenderScale(double scale)
+void River::pinRenderScale(double scale)
 {
     m_scale.pin(scale);
 }
 
-void QvRiver::initializeRiver()
+void River::initializeRiver()
 {
     initializeOpenGLFunctions();
     m_geometry->initialize();
@@ -89,7 +89,7 @@ void QvRiver::initializeRiver()
 }
 
 // Free the GL objects in their own context rather than leaking them with a warning.
-void QvRiver::releaseRiver()
+void River::releaseRiver()
 {
     m_scale.release();
     m_scaledPass.release();
@@ -98,7 +98,7 @@ void QvRiver::releaseRiver()
 }
 
 // One unit is one device pixel, the origin the bottom left corner.
-void QvRiver::setupProjection(const QSize &pixels)
+void River::setupProjection(const QSize &pixels)
 {
     m_projected = pixels;
     glMatrixMode(GL_PROJECTION);
@@ -108,14 +108,14 @@ void QvRiver::setupProjection(const QSize &pixels)
     glLoadIdentity();
 }
 
-void QvRiver::resizeRiver()
+void River::resizeRiver()
 {
     const QSize pixels = riverPixels();
     glViewport(0, 0, pixels.width(), pixels.height());
     setupProjection(pixels);
 }
 
-void QvRiver::paintRiver()
+void River::paintRiver()
 {
     const QSize pixels = riverPixels();
     // A window moved to a screen of another scale changes its device size
@@ -131,7 +131,7 @@ void QvRiver::paintRiver()
     m_scale.endFrame();
 
     if (moment.brightness < 1.0f) {
-        QvFadeToBlack::draw(pixels, moment.brightness);
+        FadeToBlack::draw(pixels, moment.brightness);
         otherPasses = true;
     }
     if (m_showFrameRate) {
@@ -144,7 +144,7 @@ void QvRiver::paintRiver()
 
 // False when the smaller frame cannot be drawn: the reason goes to the log,
 // and from then on the scene is drawn straight into the view.
-bool QvRiver::drawScaled(const QSize &pixels, float time)
+bool River::drawScaled(const QSize &pixels, float time)
 {
     auto drawScene = [&](const QSize &frame) { m_scene.draw(frame, pixels, time, *m_geometry); };
     if (m_scaledPass.draw(riverFramebuffer(), pixels, m_scale.scale(), *m_geometry, drawScene))
@@ -154,7 +154,7 @@ bool QvRiver::drawScaled(const QSize &pixels, float time)
     return false;
 }
 
-void QvRiver::riverFrameShown()
+void River::riverFrameShown()
 {
     m_stats.frameShown(m_clock.elapsed(), m_scale.scale());
 }

@@ -1,4 +1,4 @@
-#include "view/FrameStats.h"
+#include "view/timing/FrameStats.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "view/QtRiverWindow.h"
+#include "view/surfaces/RiverWindow.h"
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -6,9 +6,9 @@
 #include <QSurfaceFormat>
 #include <QTimerEvent>
 
-QtRiverWindow::QtRiverWindow(int screen, int screenCount, QWindow *parent)
+RiverWindow::RiverWindow(int screen, int screenCount, QWindow *parent)
     : QWindow(parent)
-    , QvRiver(screen, screenCount)
+    , River(screen, screenCount)
 {
     setSurfaceType(QSurface::OpenGLSurface);
     QSurfaceFormat surfaceFormat = requestedFormat();
@@ -22,7 +22,7 @@ QtRiverWindow::QtRiverWindow(int screen, int screenCount, QWindow *parent)
 }
 
 // The GL objects and the context go while the native window still exists.
-QtRiverWindow::~QtRiverWindow()
+RiverWindow::~RiverWindow()
 {
     if (m_context && handle() && m_context->makeCurrent(this)) {
         m_paintDevice.reset();
@@ -31,7 +31,7 @@ QtRiverWindow::~QtRiverWindow()
     }
 }
 
-bool QtRiverWindow::event(QEvent *event)
+bool RiverWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::UpdateRequest)
         render();
@@ -40,32 +40,32 @@ bool QtRiverWindow::event(QEvent *event)
 
 // The first frame as soon as the window can be seen, and a fresh one
 // whenever it is uncovered.
-void QtRiverWindow::exposeEvent(QExposeEvent *)
+void RiverWindow::exposeEvent(QExposeEvent *)
 {
     render();
 }
 
-void QtRiverWindow::timerEvent(QTimerEvent *event)
+void RiverWindow::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_tick.timerId())
         return QWindow::timerEvent(event);
     requestUpdate();
 }
 
-void QtRiverWindow::setGrouped(bool grouped)
+void RiverWindow::setGrouped(bool grouped)
 {
     m_grouped = grouped;
     if (grouped)
         m_tick.stop();
 }
 
-void QtRiverWindow::render()
+void RiverWindow::render()
 {
     if (drawFrame())
         showFrame();
 }
 
-bool QtRiverWindow::makeContextCurrent()
+bool RiverWindow::makeContextCurrent()
 {
     if (m_context)
         return m_context->makeCurrent(this);
@@ -79,12 +79,12 @@ bool QtRiverWindow::makeContextCurrent()
     return true;
 }
 
-bool QtRiverWindow::surfaceStands() const
+bool RiverWindow::surfaceStands() const
 {
     return !m_surfaceCheck || m_surfaceCheck();
 }
 
-bool QtRiverWindow::drawFrame()
+bool RiverWindow::drawFrame()
 {
     if (!isExposed() || !surfaceStands() || !makeContextCurrent())
         return false;
@@ -96,7 +96,7 @@ bool QtRiverWindow::drawFrame()
     return true;
 }
 
-void QtRiverWindow::showFrame()
+void RiverWindow::showFrame()
 {
     if (!surfaceStands() || !m_context->makeCurrent(this))
         return;
@@ -104,32 +104,32 @@ void QtRiverWindow::showFrame()
     riverFrameShown();
 }
 
-bool QtRiverWindow::makeRiverCurrent()
+bool RiverWindow::makeRiverCurrent()
 {
     return m_context && handle() && m_context->makeCurrent(this);
 }
 
-void QtRiverWindow::doneRiverCurrent()
+void RiverWindow::doneRiverCurrent()
 {
     m_context->doneCurrent();
 }
 
-QSize QtRiverWindow::riverSize() const
+QSize RiverWindow::riverSize() const
 {
     return size();
 }
 
-qreal QtRiverWindow::riverPixelRatio() const
+qreal RiverWindow::riverPixelRatio() const
 {
     return devicePixelRatio();
 }
 
-GLuint QtRiverWindow::riverFramebuffer() const
+GLuint RiverWindow::riverFramebuffer() const
 {
     return m_context->defaultFramebufferObject();
 }
 
-QPaintDevice &QtRiverWindow::riverPaintDevice()
+QPaintDevice &RiverWindow::riverPaintDevice()
 {
     if (!m_paintDevice)
         m_paintDevice.reset(new QOpenGLPaintDevice);

@@ -1,4 +1,4 @@
-#include "view/QvGeometryRectangle.h"
+#include "view/passes/QvGeometryRectangle.h"
 
 #include <QOpenGLBuffer>
 

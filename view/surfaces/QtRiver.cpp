@@ -1,10 +1,10 @@
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QSurfaceFormat>
 
 QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     : QOpenGLWidget(parent)
-    , QvRiver(screen, screenCount)
+    , River(screen, screenCount)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 

@@ -1,19 +1,19 @@
-#include "view/FrameGroup.h"
+#include "view/surfaces/FrameGroup.h"
 
-#include "view/QtRiverWindow.h"
+#include "view/surfaces/RiverWindow.h"
 
 #include <QTimerEvent>
 
 FrameGroup::FrameGroup()
 {
     m_clock.start();
-    m_tick.start(QvRiver::tickMilliseconds, Qt::CoarseTimer, this);
+    m_tick.start(River::tickMilliseconds, Qt::CoarseTimer, this);
 }
 
-void FrameGroup::setWindows(const QList<QtRiverWindow *> &windows)
+void FrameGroup::setWindows(const QList<RiverWindow *> &windows)
 {
     m_windows.clear();
-    for (QtRiverWindow *window : windows) {
+    for (RiverWindow *window : windows) {
         window->driveClock(m_clock.elapsed());
         window->setGrouped(true);
         m_windows.append(window);
@@ -30,14 +30,14 @@ void FrameGroup::timerEvent(QTimerEvent *event)
 void FrameGroup::drawFrame()
 {
     const qint64 moment = m_clock.elapsed();
-    QList<QtRiverWindow *> drawn;
-    for (const QPointer<QtRiverWindow> &window : qAsConst(m_windows)) {
+    QList<RiverWindow *> drawn;
+    for (const QPointer<RiverWindow> &window : qAsConst(m_windows)) {
         if (!window)
             continue;
         window->driveClock(moment);
         if (window->drawFrame())
             drawn.append(window);
     }
-    for (QtRiverWindow *window : qAsConst(drawn))
+    for (RiverWindow *window : qAsConst(drawn))
         window->showFrame();
 }

@@ -1,4 +1,4 @@
-#include "view/RenderScale.h"
+#include "view/timing/RenderScale.h"
 
 #include <algorithm>
 #include <cmath>
