@@ -69,7 +69,7 @@ bool embed(RiverWindow *view, HostWindow::Handle host, bool onRoot, bool hidePoi
         return false;
     // The host may go at any moment, and our window with it.
     const HostWindow::Handle own = view->winId();
-    view->setSurfaceCheck([own] { return HostWindow::isWindow(own); });
+    view->setNativeWindowCheck([own] { return HostWindow::isWindow(own); });
     new HostFollower(view, host);
     return true;
 }
@@ -95,8 +95,8 @@ int runHack(const QStringList &arguments)
 
     QScopedPointer<RiverWindow> view(new RiverWindow(0, 1));
     if (options.texture)
-        view->setTexture(*options.texture);
-    view->setShowFrameRate(options.showFrameRate);
+        view->river().setTexture(*options.texture);
+    view->river().setShowFrameRate(options.showFrameRate);
 
     const bool onRoot = host != 0 && host == HostWindow::rootWindow();
     if (host == 0) {

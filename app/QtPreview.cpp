@@ -32,7 +32,7 @@ QtPreview::QtPreview(const QString &hostText, QWindow *parent)
     HostWindow::setParent(winId(), hostWindow);
     // The host may go at any moment, and our window with it.
     const HostWindow::Handle own = winId();
-    setSurfaceCheck([own] { return HostWindow::isWindow(own); });
+    setNativeWindowCheck([own] { return HostWindow::isWindow(own); });
 }
 
 void QtPreview::showEvent(QShowEvent *event)

@@ -38,8 +38,8 @@ int grabChild(int argc, char **argv)
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     QtRiver view(0, 1);
-    view.setFixedTime(11.4f);
-    view.pinRenderScale(1.0); // every device pixel drawn, however slow the renderer
+    view.river().setFixedTime(11.4f);
+    view.river().pinRenderScale(1.0); // every device pixel drawn, however slow the renderer
     view.resize(arguments.at(2).toInt(), arguments.at(3).toInt());
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))

@@ -274,7 +274,7 @@ private slots:
     void fixedTimeFreezes_data();
     void fixedTimeFreezes();
     void timeFollowsClock();
-    void sharedClockOrigin();
+    void drivenClock();
     void timerRepaints();
     void sizeHints_data();
     void sizeHints();
@@ -380,7 +380,7 @@ void TestView::fixedTimeFreezes()
     QFETCH(double, time);
     QtRiver view(0, 1);
     view.resize(200, 120);
-    view.setFixedTime(time);
+    view.river().setFixedTime(time);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
@@ -423,34 +423,33 @@ void TestView::timeFollowsClock()
     QVERIFY(second >= first + 249);
 }
 
-// Views given one origin show the moment of that one clock, whenever each was made.
-void TestView::sharedClockOrigin()
+// Views driven with one running time show that moment, as the saver's
+// windows do on each tick of their group, whatever their own clocks say.
+void TestView::drivenClock()
 {
-    QElapsedTimer origin;
-    origin.start();
-    QTest::qWait(300);
-    QtRiver first(0, 2);
-    QTest::qWait(300);
-    QtRiver second(1, 2);
+    QElapsedTimer sinceOwn;
+    sinceOwn.start();
     QtRiver own(0, 1);
-    for (QtRiver *view : {&first, &second, &own}) {
+    QtRiver first(0, 2);
+    QtRiver second(1, 2);
+    for (QtRiver *view : {&own, &first, &second}) {
         view->resize(200, 120);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
     }
-    first.setClockOrigin(origin);
-    second.setClockOrigin(origin);
 
-    for (QtRiver *view : {&first, &second}) {
-        const qint64 before = origin.elapsed();
-        const double shown = timeInMilliseconds(readInputs(renderFrame(*view)).time);
-        const qint64 after = origin.elapsed();
-        QVERIFY2(shown >= before - 1 && shown <= after + 1,
-                 qPrintable(QStringLiteral("%1 ms not in %2..%3").arg(shown).arg(before).arg(after)));
+    // Quarter seconds well past the views' own clocks: exact in the shader's
+    // single precision, 8192 units of 1/65536 each.
+    qint64 quarters = sinceOwn.elapsed() / 250 + 400;
+    for (int step = 0; step < 2; ++step, ++quarters) {
+        for (QtRiver *view : {&first, &second})
+            view->river().driveClock(quarters * 250);
+        for (QtRiver *view : {&first, &second})
+            QCOMPARE(readInputs(renderFrame(*view)).time, quint32(quarters * 8192));
     }
-    // Without an origin a view keeps its own clock, started when it was made.
-    const qint64 after = origin.elapsed();
-    QVERIFY(timeInMilliseconds(readInputs(renderFrame(own)).time) <= after - 600 + 1);
+    // A view nobody drives keeps its own clock, started when it was made.
+    const double ownShown = timeInMilliseconds(readInputs(renderFrame(own)).time);
+    QVERIFY2(ownShown <= sinceOwn.elapsed() + 1, qPrintable(QString::number(ownShown)));
 }
 
 void TestView::timerRepaints()
@@ -523,7 +522,7 @@ void TestView::trivialShaderKeepsFullScale()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 30, 20000);
-    QCOMPARE(view.renderScale(), 1.0);
+    QCOMPARE(view.river().renderScale(), 1.0);
 
     const QImage frame = renderFrame(view);
     QCOMPARE(frame.size(), QSize(320, 200) * view.devicePixelRatioF());
@@ -533,9 +532,9 @@ void TestView::trivialShaderKeepsFullScale()
     QCOMPARE(inputs.firstWrong, QPoint(-1, -1));
 
     QtRiver pinned(0, 1);
-    pinned.pinRenderScale(1.0);
-    pinned.setFixedTime(1.0f);
-    view.setFixedTime(1.0f);
+    pinned.river().pinRenderScale(1.0);
+    pinned.river().setFixedTime(1.0f);
+    view.river().setFixedTime(1.0f);
     pinned.resize(320, 200);
     pinned.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pinned));
@@ -565,8 +564,8 @@ void TestView::noSamplesSamePicture()
         qputenv("CORVANE_SAMPLES", QByteArray::number(samples[i]));
         QtRiver view(0, 1);
         qunsetenv("CORVANE_SAMPLES");
-        view.setFixedTime(time);
-        view.pinRenderScale(1.0);
+        view.river().setFixedTime(time);
+        view.river().pinRenderScale(1.0);
         view.resize(160, 100);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -606,7 +605,7 @@ void TestView::scaledFrame()
     QFETCH(QSize, drawn);
 
     QtRiver view(1, 2);
-    view.pinRenderScale(scale);
+    view.river().pinRenderScale(scale);
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

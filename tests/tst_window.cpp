@@ -52,11 +52,11 @@ int grabChild(int argc, char **argv)
     if (window) {
         riverWindow.reset(new RiverWindow(0, 1));
         riverWindow->setGeometry(QRect(QPoint(0, 0), size));
-        river = riverWindow.data();
+        river = &riverWindow->river();
     } else {
         widget.reset(new QtRiver(0, 1));
         widget->resize(size);
-        river = widget.data();
+        river = &widget->river();
     }
     river->setFixedTime(arguments.at(5).toDouble());
     river->pinRenderScale(arguments.at(6).toDouble());
@@ -68,7 +68,7 @@ int grabChild(int argc, char **argv)
         if (!QTest::qWaitForWindowExposed(riverWindow.data()))
             return 1;
         // Past the first frames, which the server may still be taking in.
-        if (!QTest::qWaitFor([&] { return river->framesShown() >= 3; }, 20000))
+        if (!QTest::qWaitFor([&] { return river->framesPresented() >= 3; }, 20000))
             return 1;
         picture = riverWindow->screen()->grabWindow(riverWindow->winId()).toImage();
         // What the window's surface was made with, for the parent to check.

@@ -1,10 +1,10 @@
 #include "view/River.h"
 
+#include "view/ShaderLog.h"
+#include "view/SettingsFile.h"
+#include "view/ViewSamples.h"
 #include "view/passes/FadeToBlack.h"
 #include "view/passes/QvGeometryRectangle.h"
-#include "view/SettingsFile.h"
-#include "view/ShaderLog.h"
-#include "view/ViewSamples.h"
 
 River::River(int screen, int screenCount)
     : m_textureIndex(SettingsFile::readTexture())
@@ -12,7 +12,6 @@ River::River(int screen, int screenCount)
     , m_geometry(new QvGeometryRectangle)
     , m_scene(screen, screenCount)
     , m_stats(screen)
-    , m_showFrameRate(false)
 {
 }
 
@@ -24,13 +23,12 @@ void River::setStrip(int screen, int screenCount)
     m_stats.setScreen(screen);
 }
 
+// Loaded with the next frame, in the surface's context: the caller may
+// have any context current, or none.
 void River::setTexture(int index)
 {
     m_textureIndex = index;
-    if (!makeRiverCurrent())
-        return; // no context yet: initializeRiver loads it
-    m_scene.loadTexture(index);
-    doneRiverCurrent();
+    m_textureChosen = m_initialized;
 }
 
 int River::texture() const
@@ -46,11 +44,6 @@ void River::saveSettings()
 void River::setFixedTime(double sceneTime)
 {
     m_clock.fix(sceneTime);
-}
-
-void River::setClockOrigin(const QElapsedTimer &origin)
-{
-    m_clock.setOrigin(origin);
 }
 
 void River::driveClock(qint64 elapsed)
@@ -78,23 +71,32 @@ void River::pinRenderScale(double scale)
     m_scale.pin(scale);
 }
 
-void River::initializeRiver()
+QSurfaceFormat River::withSamples(QSurfaceFormat format) const
+{
+    format.setSamples(m_samples);
+    return format;
+}
+
+void River::initialize(const FrameTarget &target)
 {
     initializeOpenGLFunctions();
     m_geometry->initialize();
     m_scale.initialize();
-    resizeRiver();
+    resize(target);
     m_scene.initialize(m_textureIndex, m_samples > 0);
+    m_textureChosen = false;
+    m_initialized = true;
     m_stats.start(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), m_samples);
 }
 
 // Free the GL objects in their own context rather than leaking them with a warning.
-void River::releaseRiver()
+void River::release()
 {
     m_scale.release();
     m_scaledPass.release();
     m_scene.release();
     m_geometry.reset();
+    m_initialized = false;
 }
 
 // One unit is one device pixel, the origin the bottom left corner.
@@ -108,24 +110,28 @@ void River::setupProjection(const QSize &pixels)
     glLoadIdentity();
 }
 
-void River::resizeRiver()
+void River::resize(const FrameTarget &target)
 {
-    const QSize pixels = riverPixels();
+    const QSize pixels = target.pixels();
     glViewport(0, 0, pixels.width(), pixels.height());
     setupProjection(pixels);
 }
 
-void River::paintRiver()
+void River::draw(const FrameTarget &target)
 {
-    const QSize pixels = riverPixels();
+    const QSize pixels = target.pixels();
     // A window moved to a screen of another scale changes its device size
     // without a resize of its own.
     if (pixels != m_projected)
-        resizeRiver();
+        resize(target);
+    if (m_textureChosen) {
+        m_scene.loadTexture(m_textureIndex);
+        m_textureChosen = false;
+    }
     const SceneMoment moment = m_clock.moment();
 
     m_scale.beginFrame();
-    bool otherPasses = m_scale.scale() < 1.0 && drawScaled(pixels, moment.time);
+    bool otherPasses = m_scale.scale() < 1.0 && drawScaled(target, moment.time);
     if (!otherPasses)
         m_scene.draw(pixels, pixels, moment.time, *m_geometry);
     m_scale.endFrame();
@@ -134,8 +140,8 @@ void River::paintRiver()
         FadeToBlack::draw(pixels, moment.brightness);
         otherPasses = true;
     }
-    if (m_showFrameRate) {
-        m_stats.drawOverlay(riverPaintDevice(), riverSize());
+    if (m_showFrameRate && target.paintDevice) {
+        m_stats.drawOverlay(*target.paintDevice, target.size);
         otherPasses = true;
     }
     if (otherPasses)
@@ -143,18 +149,19 @@ void River::paintRiver()
 }
 
 // False when the smaller frame cannot be drawn: the reason goes to the log,
-// and from then on the scene is drawn straight into the view.
-bool River::drawScaled(const QSize &pixels, float time)
+// and from then on the scene is drawn straight into the target.
+bool River::drawScaled(const FrameTarget &target, float time)
 {
+    const QSize pixels = target.pixels();
     auto drawScene = [&](const QSize &frame) { m_scene.draw(frame, pixels, time, *m_geometry); };
-    if (m_scaledPass.draw(riverFramebuffer(), pixels, m_scale.scale(), *m_geometry, drawScene))
+    if (m_scaledPass.draw(target.framebuffer, pixels, m_scale.scale(), *m_geometry, drawScene))
         return true;
     ShaderLog::write(m_scaledPass.failure());
     m_scale.pin(1.0);
     return false;
 }
 
-void River::riverFrameShown()
+void River::framePresented()
 {
-    m_stats.frameShown(m_clock.elapsed(), m_scale.scale());
+    m_stats.framePresented(m_clock.elapsed(), m_scale.scale());
 }

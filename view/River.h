@@ -1,36 +1,35 @@
 #pragma once
 
-#include "view/timing/FrameStats.h"
-#include "view/timing/AdaptiveScale.h"
+#include "view/FrameTarget.h"
 #include "view/passes/ScaledPass.h"
 #include "view/passes/ScenePass.h"
+#include "view/timing/AdaptiveScale.h"
+#include "view/timing/FrameStats.h"
 #include "view/timing/ViewClock.h"
 
 #include <QOpenGLFunctions>
 #include <QScopedPointer>
 #include <QSize>
+#include <QSurfaceFormat>
 
-class QElapsedTimer;
-class QPaintDevice;
 class QvGeometry;
 
-// The river view's frames, whatever surface shows them: each frame the
-// scene's fragment shader computes every pixel, drawn straight into the
-// surface or, when the renderer cannot keep up, smaller and spread over it;
-// then the fade of a restart and the frame-rate figure when they are wanted.
-// Two surfaces share it: the widget that sits in a dialog (QtRiver) and the
-// window that fills a screen or a host window (RiverWindow). The surface
-// gives it a context, a size and a framebuffer, and calls it at each stage
-// of its GL life.
+// The river's frames, whatever surface shows them: each frame the scene's
+// fragment shader computes every pixel, drawn straight into the target or,
+// when the renderer cannot keep up, smaller and spread over it; then the
+// fade of a restart and the frame-rate figure when they are wanted.
+// A surface owns one: it makes its context current and hands over the
+// frame's target; presenting the frame is the surface's business.
 class River : protected QOpenGLFunctions
 {
 public:
     River(int screen, int screenCount);
-    virtual ~River();
+    ~River();
 
-    // The strip of the picture this view shows: screen of screenCount.
+    // The strip of the picture this river shows: screen of screenCount.
     void setStrip(int screen, int screenCount);
 
+    // The terrain texture; the next frame drawn uses it.
     void setTexture(int index);
     int texture() const;
     // Writes the texture to Corvane.ini (SettingsFile).
@@ -40,10 +39,7 @@ public:
     // scene time (half the seconds of running), for stills and tests. The
     // time goes through the same rule as the running clock.
     void setFixedTime(double sceneTime);
-    // Measures the running time from the origin's start instead of from the
-    // view's construction, so that views given one origin show one moment.
-    void setClockOrigin(const QElapsedTimer &origin);
-    // The running time of the next frames: views that show strips of one
+    // The running time of the next frames: surfaces that show strips of one
     // picture draw one moment together (FrameGroup).
     void driveClock(qint64 elapsed);
 
@@ -51,51 +47,35 @@ public:
     void setShowFrameRate(bool show);
 
     // Draws with the fragment shader in this file instead of the built-in
-    // one, to compare shaders' speed; set before the view is first drawn.
+    // one, to compare shaders' speed; set before the first frame.
     void setFragmentShaderFile(const QString &path);
 
-    // The scene is drawn at this scale of the view's device size and spread
-    // over the view; it follows the renderer's speed unless pinned.
+    // The scene is drawn at this scale of the target's device size and spread
+    // over it; it follows the renderer's speed unless pinned.
     double renderScale() const;
     void pinRenderScale(double scale);
 
-    // Frames the surface has shown so far.
-    long long framesShown() const { return m_stats.framesShown(); }
+    // The surface's format with the samples a pixel the river asks for.
+    QSurfaceFormat withSamples(QSurfaceFormat format) const;
 
-    // The surface asks for a frame this often.
-    static constexpr int tickMilliseconds = 25;
+    // Frames the surface has presented so far.
+    long long framesPresented() const { return m_stats.framesPresented(); }
 
-protected:
-    // Samples a pixel the surface's format asks for.
-    int riverSamples() const { return m_samples; }
-
-    // The surface's part. Current: false while it has no context yet.
-    virtual bool makeRiverCurrent() = 0;
-    virtual void doneRiverCurrent() = 0;
-    // Its size in device-independent pixels, and device pixels to one of them.
-    virtual QSize riverSize() const = 0;
-    virtual qreal riverPixelRatio() const = 0;
-    virtual GLuint riverFramebuffer() const = 0;
-    // Where the frame-rate figure is painted, with the context current.
-    virtual QPaintDevice &riverPaintDevice() = 0;
-
-    // The size in device pixels: the shader counts them (gl_FragCoord).
-    QSize riverPixels() const { return riverSize() * riverPixelRatio(); }
-
-    // Called by the surface, its context current: once it has one, on each
-    // resize, for each frame, and in its destructor before the context goes.
-    void initializeRiver();
-    void resizeRiver();
-    void paintRiver();
-    void releaseRiver();
-    // After each frame the surface has shown.
-    void riverFrameShown();
+    // With the surface's context current: once it has one, when its size
+    // changes, for each frame, and before the context goes.
+    void initialize(const FrameTarget &target);
+    void resize(const FrameTarget &target);
+    void draw(const FrameTarget &target);
+    void release();
+    // After each frame the surface has presented.
+    void framePresented();
 
 private:
     void setupProjection(const QSize &pixels);
-    bool drawScaled(const QSize &pixels, float time);
+    bool drawScaled(const FrameTarget &target, float time);
 
     int m_textureIndex;
+    bool m_textureChosen = false; // since the texture was last loaded
     int m_samples; // asked for; the surface's format reports the context's own once it exists
     ViewClock m_clock;
     QScopedPointer<QvGeometry> m_geometry;
@@ -103,6 +83,7 @@ private:
     ScaledPass m_scaledPass;
     AdaptiveScale m_scale;
     FrameStats m_stats;
-    bool m_showFrameRate;
+    bool m_showFrameRate = false;
+    bool m_initialized = false;
     QSize m_projected; // device pixels the projection maps
 };

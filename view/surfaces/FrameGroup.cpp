@@ -1,20 +1,21 @@
 #include "view/surfaces/FrameGroup.h"
 
 #include "view/surfaces/RiverWindow.h"
+#include "view/timing/FrameTick.h"
 
 #include <QTimerEvent>
 
 FrameGroup::FrameGroup()
 {
     m_clock.start();
-    m_tick.start(River::tickMilliseconds, Qt::CoarseTimer, this);
+    m_tick.start(FrameTick::milliseconds, Qt::CoarseTimer, this);
 }
 
 void FrameGroup::setWindows(const QList<RiverWindow *> &windows)
 {
     m_windows.clear();
     for (RiverWindow *window : windows) {
-        window->driveClock(m_clock.elapsed());
+        window->river().driveClock(m_clock.elapsed());
         window->setGrouped(true);
         m_windows.append(window);
     }
@@ -24,20 +25,20 @@ void FrameGroup::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_tick.timerId())
         return QObject::timerEvent(event);
-    drawFrame();
+    drawThenPresent();
 }
 
-void FrameGroup::drawFrame()
+void FrameGroup::drawThenPresent()
 {
     const qint64 moment = m_clock.elapsed();
     QList<RiverWindow *> drawn;
     for (const QPointer<RiverWindow> &window : qAsConst(m_windows)) {
         if (!window)
             continue;
-        window->driveClock(moment);
-        if (window->drawFrame())
+        window->river().driveClock(moment);
+        if (window->draw())
             drawn.append(window);
     }
     for (RiverWindow *window : qAsConst(drawn))
-        window->showFrame();
+        window->present();
 }

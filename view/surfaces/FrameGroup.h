@@ -10,7 +10,7 @@ class RiverWindow;
 
 // Windows that show strips of one picture, drawn frame by frame together:
 // on each tick every window draws the same moment of one clock, and only
-// when all have drawn do they show their frames, one right after another.
+// when all have drawn do they present their frames, one right after another.
 // Windows that drew each on their own tick would show different moments,
 // and the strips would not join at the seams.
 class FrameGroup : public QObject
@@ -18,10 +18,8 @@ class FrameGroup : public QObject
     Q_OBJECT
 
 public:
+    // The group's clock starts with it.
     FrameGroup();
-
-    // The clock the group's moments come from, started with the group.
-    const QElapsedTimer &clock() const { return m_clock; }
 
     // The windows drawn together from now on, in place of any before.
     void setWindows(const QList<RiverWindow *> &windows);
@@ -30,7 +28,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void drawFrame();
+    void drawThenPresent();
 
     QElapsedTimer m_clock;
     QBasicTimer m_tick;

@@ -1,25 +1,36 @@
 #include "view/surfaces/QtRiver.h"
 
-#include <QSurfaceFormat>
+#include "view/timing/FrameTick.h"
 
 QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     : QOpenGLWidget(parent)
-    , River(screen, screenCount)
+    , m_river(screen, screenCount)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-
-    QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(riverSamples());
-    setFormat(surfaceFormat);
-
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { riverFrameShown(); });
+    setFormat(m_river.withSamples(format()));
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { m_river.framePresented(); });
 }
 
 QtRiver::~QtRiver()
 {
     makeCurrent();
-    releaseRiver();
+    m_river.release();
     doneCurrent();
+}
+
+void QtRiver::setTexture(int index)
+{
+    m_river.setTexture(index);
+}
+
+int QtRiver::texture() const
+{
+    return m_river.texture();
+}
+
+void QtRiver::saveSettings()
+{
+    m_river.saveSettings();
 }
 
 void QtRiver::timerEvent(QTimerEvent *event)
@@ -40,49 +51,23 @@ QSize QtRiver::sizeHint() const
 
 void QtRiver::initializeGL()
 {
-    initializeRiver();
-    startTimer(tickMilliseconds, Qt::CoarseTimer);
+    m_river.initialize(target());
+    startTimer(FrameTick::milliseconds, Qt::CoarseTimer);
 }
 
 void QtRiver::resizeGL(int, int)
 {
-    resizeRiver();
+    m_river.resize(target());
 }
 
 void QtRiver::paintGL()
 {
-    paintRiver();
+    m_river.draw(target());
 }
 
-bool QtRiver::makeRiverCurrent()
+// The toolkit binds the widget's own framebuffer before each frame; the
+// widget itself takes the figure over the picture.
+FrameTarget QtRiver::target()
 {
-    if (!isValid())
-        return false;
-    makeCurrent();
-    return true;
-}
-
-void QtRiver::doneRiverCurrent()
-{
-    doneCurrent();
-}
-
-QSize QtRiver::riverSize() const
-{
-    return size();
-}
-
-qreal QtRiver::riverPixelRatio() const
-{
-    return devicePixelRatioF();
-}
-
-GLuint QtRiver::riverFramebuffer() const
-{
-    return defaultFramebufferObject();
-}
-
-QPaintDevice &QtRiver::riverPaintDevice()
-{
-    return *this;
+    return {size(), devicePixelRatioF(), defaultFramebufferObject(), this};
 }

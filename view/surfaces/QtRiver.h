@@ -5,15 +5,23 @@
 #include <QOpenGLWidget>
 
 // The river view as a widget, for a place among other widgets: the settings
-// dialog's live preview. Windows that fill a screen or a host window use
-// RiverWindow, which draws the same frames straight into the window.
-class QtRiver : public QOpenGLWidget, public River
+// dialog's live preview. Its frames are composed into the dialog's window;
+// windows that the picture fills use RiverWindow, which draws the same
+// frames straight into the window.
+class QtRiver : public QOpenGLWidget
 {
     Q_OBJECT
 
 public:
     QtRiver(int screen, int screenCount, QWidget *parent = nullptr);
     ~QtRiver() override;
+
+    void setTexture(int index);
+    int texture() const;
+    void saveSettings();
+
+    River &river() { return m_river; }
+    const River &river() const { return m_river; }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -23,10 +31,8 @@ protected:
     void resizeGL(int width, int height) override;
     void paintGL() override;
 
-    bool makeRiverCurrent() override;
-    void doneRiverCurrent() override;
-    QSize riverSize() const override;
-    qreal riverPixelRatio() const override;
-    GLuint riverFramebuffer() const override;
-    QPaintDevice &riverPaintDevice() override;
+private:
+    FrameTarget target();
+
+    River m_river;
 };

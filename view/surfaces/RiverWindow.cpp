@@ -1,5 +1,7 @@
 #include "view/surfaces/RiverWindow.h"
 
+#include "view/timing/FrameTick.h"
+
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLPaintDevice>
@@ -8,14 +10,13 @@
 
 RiverWindow::RiverWindow(int screen, int screenCount, QWindow *parent)
     : QWindow(parent)
-    , River(screen, screenCount)
+    , m_river(screen, screenCount)
 {
     setSurfaceType(QSurface::OpenGLSurface);
-    QSurfaceFormat surfaceFormat = requestedFormat();
-    surfaceFormat.setSamples(riverSamples());
+    QSurfaceFormat surfaceFormat = m_river.withSamples(requestedFormat());
     // The tick paces the frames. On Wayland a swap would otherwise wait for
     // the compositor to draw its output, so windows on several outputs would
-    // show their frames up to a refresh apart, and the strips not join.
+    // present their frames up to a refresh apart, and the strips not join.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         surfaceFormat.setSwapInterval(0);
     setFormat(surfaceFormat);
@@ -24,9 +25,9 @@ RiverWindow::RiverWindow(int screen, int screenCount, QWindow *parent)
 // The GL objects and the context go while the native window still exists.
 RiverWindow::~RiverWindow()
 {
-    if (m_context && handle() && m_context->makeCurrent(this)) {
+    if (handle() && makeCurrent()) {
         m_paintDevice.reset();
-        releaseRiver();
+        m_river.release();
         m_context->doneCurrent();
     }
 }
@@ -34,7 +35,7 @@ RiverWindow::~RiverWindow()
 bool RiverWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::UpdateRequest)
-        render();
+        drawAndPresent();
     return QWindow::event(event);
 }
 
@@ -42,7 +43,7 @@ bool RiverWindow::event(QEvent *event)
 // whenever it is uncovered.
 void RiverWindow::exposeEvent(QExposeEvent *)
 {
-    render();
+    drawAndPresent();
 }
 
 void RiverWindow::timerEvent(QTimerEvent *event)
@@ -59,81 +60,63 @@ void RiverWindow::setGrouped(bool grouped)
         m_tick.stop();
 }
 
-void RiverWindow::render()
+void RiverWindow::drawAndPresent()
 {
-    if (drawFrame())
-        showFrame();
+    if (draw())
+        present();
 }
 
-bool RiverWindow::makeContextCurrent()
+bool RiverWindow::createContext()
 {
-    if (m_context)
-        return m_context->makeCurrent(this);
-    m_context.reset(new QOpenGLContext);
-    m_context->setFormat(requestedFormat());
-    if (!m_context->create() || !m_context->makeCurrent(this))
+    QScopedPointer<QOpenGLContext> context(new QOpenGLContext);
+    context->setFormat(requestedFormat());
+    if (!context->create() || !context->makeCurrent(this))
         return false;
-    initializeRiver();
+    m_context.swap(context);
+    m_paintDevice.reset(new QOpenGLPaintDevice);
+    m_river.initialize(target());
     if (!m_grouped)
-        m_tick.start(tickMilliseconds, Qt::CoarseTimer, this);
+        m_tick.start(FrameTick::milliseconds, Qt::CoarseTimer, this);
     return true;
 }
 
-bool RiverWindow::surfaceStands() const
+bool RiverWindow::makeCurrent()
 {
-    return !m_surfaceCheck || m_surfaceCheck();
+    return m_context && m_context->makeCurrent(this);
 }
 
-bool RiverWindow::drawFrame()
+bool RiverWindow::nativeWindowExists() const
 {
-    if (!isExposed() || !surfaceStands() || !makeContextCurrent())
+    return !m_nativeWindowCheck || m_nativeWindowCheck();
+}
+
+bool RiverWindow::draw()
+{
+    if (!isExposed() || !nativeWindowExists())
         return false;
-    paintRiver();
-    // The group shows its frames one right after another only if the
+    if (m_context ? !makeCurrent() : !createContext())
+        return false;
+    m_river.draw(target());
+    // The group presents its frames one right after another only if the
     // renderer has finished each before.
     if (m_grouped)
-        glFinish();
+        m_context->functions()->glFinish();
     return true;
 }
 
-void RiverWindow::showFrame()
+void RiverWindow::present()
 {
-    if (!surfaceStands() || !m_context->makeCurrent(this))
+    if (!nativeWindowExists() || !makeCurrent())
         return;
     m_context->swapBuffers(this);
-    riverFrameShown();
+    m_river.framePresented();
 }
 
-bool RiverWindow::makeRiverCurrent()
+// The paint device draws into whatever framebuffer is bound: the window's own.
+FrameTarget RiverWindow::target()
 {
-    return m_context && handle() && m_context->makeCurrent(this);
-}
-
-void RiverWindow::doneRiverCurrent()
-{
-    m_context->doneCurrent();
-}
-
-QSize RiverWindow::riverSize() const
-{
-    return size();
-}
-
-qreal RiverWindow::riverPixelRatio() const
-{
-    return devicePixelRatio();
-}
-
-GLuint RiverWindow::riverFramebuffer() const
-{
-    return m_context->defaultFramebufferObject();
-}
-
-QPaintDevice &RiverWindow::riverPaintDevice()
-{
-    if (!m_paintDevice)
-        m_paintDevice.reset(new QOpenGLPaintDevice);
-    m_paintDevice->setSize(riverPixels());
-    m_paintDevice->setDevicePixelRatio(riverPixelRatio());
-    return *m_paintDevice;
+    const FrameTarget frame{size(), devicePixelRatio(), m_context->defaultFramebufferObject(), m_paintDevice.data()};
+    m_paintDevice->setSize(frame.pixels());
+    m_paintDevice->setDevicePixelRatio(frame.pixelRatio);
+    return frame;
 }

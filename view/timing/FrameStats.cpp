@@ -18,13 +18,13 @@ void FrameStats::start(const char *renderer, int samples)
                      samples);
 }
 
-void FrameStats::frameShown(qint64 milliseconds, double scale)
+void FrameStats::framePresented(qint64 milliseconds, double scale)
 {
     m_frameRate.frame(milliseconds);
-    ++m_framesShown;
+    ++m_framesPresented;
     if (m_printing && m_frameRate.takeNewSecond())
         std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f (frame %lld at %.3f s)\n", m_screen,
-                     m_frameRate.perSecond(), scale, m_framesShown, milliseconds / 1000.0);
+                     m_frameRate.perSecond(), scale, m_framesPresented, milliseconds / 1000.0);
 }
 
 // The painter leaves its own program and state behind: the scene's is put back after it.

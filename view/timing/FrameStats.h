@@ -20,10 +20,10 @@ public:
     // many samples a pixel the view asked for.
     void start(const char *renderer, int samples);
 
-    // A frame reached the window at the view's running time; scale is the
+    // A frame was presented at the view's running time; scale is the
     // one the view draws at.
-    void frameShown(qint64 milliseconds, double scale);
-    long long framesShown() const { return m_framesShown; }
+    void framePresented(qint64 milliseconds, double scale);
+    long long framesPresented() const { return m_framesPresented; }
 
     // The frame rate of the last whole second, over the bottom left corner
     // of a view of the given device-independent size.
@@ -33,5 +33,5 @@ private:
     int m_screen;
     bool m_printing;
     FrameRate m_frameRate;
-    long long m_framesShown = 0;
+    long long m_framesPresented = 0;
 };
