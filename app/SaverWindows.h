@@ -27,8 +27,6 @@ public:
     // Lays the windows out on the given screens and shows them.
     void layOut(const QList<QScreen *> &screens);
 
-    int count() const { return m_strips.size(); }
-
 private:
     struct Strip
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/timing/FrameTick.h"
+
 // The scale, relative to the view's device size, at which the live views draw
 // the scene. Pure: fed the measured cost of each frame, it steps the scale
 // down when frames overrun the budget and back up when there is room, on a
@@ -7,11 +9,9 @@
 class RenderScale
 {
 public:
-    // The views ask for a frame every tick.
-    static constexpr double tickMilliseconds = 25.0;
-    // A fifth of slack over the tick: a frame a little late costs less than
-    // the sharpness lost by a step down.
-    static constexpr double budgetMilliseconds = tickMilliseconds * 1.2;
+    // A fifth of slack over the views' tick: a frame a little late costs
+    // less than the sharpness lost by a step down.
+    static constexpr double budgetMilliseconds = FrameTick::milliseconds * 1.2;
     // Steps up only when the next step's predicted cost leaves this much room.
     static constexpr double roomToStepUp = 0.75;
     // The scale of step k is 2^(-k/4): every two steps halve the pixel

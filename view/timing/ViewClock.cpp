@@ -5,11 +5,6 @@ ViewClock::ViewClock()
     m_origin.start();
 }
 
-void ViewClock::setOrigin(const QElapsedTimer &origin)
-{
-    m_origin = origin;
-}
-
 void ViewClock::fix(double sceneTime)
 {
     m_fixedElapsed = SceneClock::elapsedFor(sceneTime);

@@ -7,15 +7,13 @@
 #include <optional>
 
 // A view's running time, and the scene it shows at each moment: from its own
-// timer, started with the view, or from one several views share; or stopped
+// timer, started with the view, or driven by a group of views; or stopped
 // at a fixed moment for stills.
 class ViewClock
 {
 public:
     ViewClock();
 
-    // From now on the running time counts from the origin's start.
-    void setOrigin(const QElapsedTimer &origin);
     // Stops at the moment an unbroken flight shows the given scene time.
     void fix(double sceneTime);
     // From now on the running time is the one given last, not the timer's:
