@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HostEmbedding.h"
 #include "view/surfaces/RiverWindow.h"
 
 // The preview: draws the whole scene inside a window that another program owns,
@@ -11,10 +12,10 @@ class QtPreview : public RiverWindow
 public:
     explicit QtPreview(const QString &hostText, QWindow *parent = nullptr);
 
-protected:
-    void timerEvent(QTimerEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    // Shows the preview in its host as soon as the host exists.
+    void showInHost();
 
 private:
-    WId hostWindow;
+    // The size is taken once: a settings page does not resize its preview.
+    HostEmbedding m_host;
 };
