@@ -125,6 +125,20 @@ std::unique_ptr<QProcess> TestHack::start(const QString &program, const QStringL
     return process;
 }
 
+// Waits until the hack has reported more seconds of frames on stderr: by
+// then its event loop has handled whatever reached it before, many times over.
+bool secondsReported(QProcess &process, int seconds)
+{
+    process.readAllStandardError(); // the seconds before
+    QByteArray said;
+    return QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return said.count(" fps, ") >= seconds;
+        },
+        15000);
+}
+
 // 0 when none shows in time.
 XWindowId TestHack::waitForChild(XWindowId host)
 {
@@ -213,9 +227,7 @@ void TestHack::fillsAndFollowsHost()
     // swap: destroying a window mid-swap can crash the software renderer, a
     // fault of the driver that no program can guard against. A daemon ends
     // its window at any moment.
-    hack->readAllStandardError(); // the lines of frames before
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += hack->readAllStandardError()).contains(" fps, "), 5000);
+    QVERIFY(secondsReported(*hack, 1));
     m_windows->destroy(host);
     expectCleanEnd(*hack, 5000);
 }
@@ -261,7 +273,7 @@ void TestHack::drawsOnRootWindowBelowOthers()
     QVERIFY2(place(ours) < place(other), "the root picture covers another window");
 
     sendInput();
-    QTest::qWait(1500);
+    QVERIFY(secondsReported(*hack, 2));
     QCOMPARE(hack->state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(hack->processId()), SIGTERM), 0);
     expectCleanEnd(*hack, 3000);
@@ -278,7 +290,7 @@ void TestHack::ownWindowIgnoresInput()
     QVERIFY2(frame.width() < 640 || frame.height() < 480, "a window of its own is not the whole screen");
 
     sendInput();
-    QTest::qWait(1500);
+    QVERIFY(secondsReported(*hack, 2));
     QCOMPARE(hack->state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(hack->processId()), SIGTERM), 0);
     expectCleanEnd(*hack, 3000);

@@ -6,7 +6,7 @@
 
 class QPaintDevice;
 
-// The frames a view delivers, counted as they reach its window and shown two
+// The frames a view delivers, counted as they are presented and reported two
 // ways: with CORVANE_FRAME_STATS=1 a line a second on stderr, and on request
 // as a figure over the picture.
 class FrameStats
