@@ -27,7 +27,7 @@ int runSaver(const QList<QScreen *> &screens)
 int runPreview(const QString &hostWindow)
 {
     QtPreview *preview = new QtPreview(hostWindow);
-    preview->show();
+    preview->showInHost();
     const int result = QApplication::exec();
     delete preview;
     return result;

@@ -4,7 +4,7 @@
 #include "ui/DialogParts.h"
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +20,7 @@
 
 QtSettings::QtSettings(QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
-    , riverPreview(nullptr)
+    , m_riverPreview(nullptr)
 {
     setWindowTitle(tr("Settings"));
 
@@ -34,22 +34,22 @@ QtSettings::QtSettings(QWidget *parent)
                                        + tr(" using %1 threads.").arg(QThread::idealThreadCount()),
                                    groupBox);
 
-    riverPreview = new QtRiver(0, 1, this);
+    m_riverPreview = new QtRiver(0, 1, this);
 
     auto *textureLabel = new QLabel(QStringLiteral("Texture:"), groupBox);
 
     auto *textureBox = new QComboBox(groupBox);
     textureBox->addItems({QStringLiteral("Grass"), QStringLiteral("Lichen"), QStringLiteral("Rock"),
                           QStringLiteral("Snow"), QStringLiteral("Soil"), QStringLiteral("Terrain")});
-    textureBox->setCurrentIndex(riverPreview->texture());
+    textureBox->setCurrentIndex(m_riverPreview->texture());
     // Connected only now, so preselecting the stored choice does not reload the texture.
     connect(textureBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { riverPreview->setTexture(index); });
+            [this](int index) { m_riverPreview->setTexture(index); });
 
     auto *groupLayout = new QGridLayout(groupBox);
     groupLayout->addWidget(buildLabel, 0, 0, 1, 2);
     groupLayout->addWidget(systemLabel, 1, 0, 1, 2);
-    groupLayout->addWidget(riverPreview, 2, 0, 1, 2);
+    groupLayout->addWidget(m_riverPreview, 2, 0, 1, 2);
     groupLayout->addWidget(textureLabel, 3, 0, 1, 1);
     groupLayout->addWidget(textureBox, 3, 1, 1, 1);
 
@@ -86,7 +86,7 @@ QtSettings::QtSettings(QWidget *parent)
 QtSettings::~QtSettings()
 {
     // Before the base class destroys the preview along with the other children.
-    riverPreview->saveSettings();
+    m_riverPreview->saveSettings();
 }
 
 QDate QtSettings::buildDate() const

@@ -22,5 +22,5 @@ public:
     static QString buildLine(const QDate &built, const QDate &today);
 
 private:
-    QtRiver *riverPreview;
+    QtRiver *m_riverPreview;
 };
