@@ -5,6 +5,7 @@
 #include "app/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
 #include "view/QtRiverWindow.h"
+#include "view/SceneSupport.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -89,6 +90,11 @@ int runHack(const QStringList &arguments)
         return fail(arguments, error);
     if (host != 0 && !HostWindow::isWindow(host))
         return fail(arguments, QStringLiteral("no window %1").arg(hexId(host)));
+
+    // The daemon shows its own blank screen when a hack ends.
+    const QString shortfall = SceneSupport::probe(false);
+    if (!shortfall.isEmpty())
+        return fail(arguments, shortfall);
 
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;

@@ -2,6 +2,7 @@
 
 #include "view/QvFadeToBlack.h"
 #include "view/QvGeometryRectangle.h"
+#include "view/SceneSupport.h"
 #include "view/SettingsFile.h"
 #include "view/ShaderLog.h"
 #include "view/ViewSamples.h"
@@ -27,7 +28,7 @@ void QvRiver::setStrip(int screen, int screenCount)
 void QvRiver::setTexture(int index)
 {
     m_textureIndex = index;
-    if (!makeRiverCurrent())
+    if (!m_drawsScene || !makeRiverCurrent())
         return; // no context yet: initializeRiver loads it
     m_scene.loadTexture(index);
     doneRiverCurrent();
@@ -81,6 +82,22 @@ void QvRiver::pinRenderScale(double scale)
 void QvRiver::initializeRiver()
 {
     initializeOpenGLFunctions();
+    // Before anything touches a shader: a driver short of what the scene
+    // needs gets a black view and one line in the log.
+    const SceneSupport::Offer offer = SceneSupport::ofCurrentContext();
+    const QString shortfall = SceneSupport::shortfall(offer, false);
+    if (!shortfall.isEmpty()) {
+        m_drawsScene = false;
+        ShaderLog::write(shortfall.toUtf8() + '\n');
+        resizeRiver();
+        m_stats.start(offer.renderer.constData(), m_samples);
+        return;
+    }
+    // The smaller frame is drawn into a buffer: without them, full size.
+    if (!offer.framebufferObjects) {
+        ShaderLog::write(SceneSupport::shortfall(offer, true).toUtf8() + '\n');
+        m_scale.pin(1.0);
+    }
     m_geometry->initialize();
     m_scale.initialize();
     resizeRiver();
@@ -91,6 +108,8 @@ void QvRiver::initializeRiver()
 // Free the GL objects in their own context rather than leaking them with a warning.
 void QvRiver::releaseRiver()
 {
+    if (!m_drawsScene)
+        return;
     m_scale.release();
     m_scaledPass.release();
     m_scene.release();
@@ -122,6 +141,11 @@ void QvRiver::paintRiver()
     // without a resize of its own.
     if (pixels != m_projected)
         resizeRiver();
+    if (!m_drawsScene) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     const SceneMoment moment = m_clock.moment();
 
     m_scale.beginFrame();

@@ -104,5 +104,6 @@ private:
     QvAdaptiveScale m_scale;
     FrameStats m_stats;
     bool m_showFrameRate;
+    bool m_drawsScene = true; // false where the context lacks what the scene needs
     QSize m_projected; // device pixels the projection maps
 };
