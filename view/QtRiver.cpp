@@ -1,6 +1,6 @@
 #include "view/QtRiver.h"
 
-#include <QSurfaceFormat>
+#include "view/RiverFormat.h"
 
 QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     : QOpenGLWidget(parent)
@@ -8,9 +8,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(riverSamples());
-    setFormat(surfaceFormat);
+    setFormat(riverFormat(format(), riverSamples()));
 
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { riverFrameShown(); });
 }

@@ -1,5 +1,7 @@
 #include "view/QtRiverWindow.h"
 
+#include "view/RiverFormat.h"
+
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLPaintDevice>
@@ -11,8 +13,7 @@ QtRiverWindow::QtRiverWindow(int screen, int screenCount, QWindow *parent)
     , QvRiver(screen, screenCount)
 {
     setSurfaceType(QSurface::OpenGLSurface);
-    QSurfaceFormat surfaceFormat = requestedFormat();
-    surfaceFormat.setSamples(riverSamples());
+    QSurfaceFormat surfaceFormat = riverFormat(requestedFormat(), riverSamples());
     // The tick paces the frames. On Wayland a swap would otherwise wait for
     // the compositor to draw its output, so windows on several outputs would
     // show their frames up to a refresh apart, and the strips not join.
