@@ -180,14 +180,10 @@ void TestOldGl::previewAndHackEndWithOneLine()
 
 void TestOldGl::saverShowsBlackAndEnds_data()
 {
-    QTest::addColumn<QStringList>("input"); // xdotool's arguments
-
+    QTest::addColumn<QStringList>("input"); // xdotool's arguments; empty: pointer moves
     QTest::newRow("key") << QStringList{"key", "a"};
     QTest::newRow("button") << QStringList{"click", "1"};
-    QStringList moves{"mousemove", "20", "20"};
-    for (int step = 1; step <= 14; ++step)
-        moves << "mousemove" << QString::number(20 + step * 9) << QString::number(20 + step * 6);
-    QTest::newRow("moves") << moves;
+    QTest::newRow("moves") << QStringList();
 }
 
 void TestOldGl::saverShowsBlackAndEnds()
@@ -205,14 +201,35 @@ void TestOldGl::saverShowsBlackAndEnds()
     QVERIFY(saver.waitForStarted(5000));
     // Frames shown, all black, on the whole screen.
     QByteArray errors;
-    QTRY_VERIFY_WITH_TIMEOUT((errors += saver.readAllStandardError(), errors.contains(" fps, ")), deadline);
+    const auto statsLines = [&] {
+        errors += saver.readAllStandardError();
+        return errors.count(" fps, ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(statsLines() > 0, deadline);
     QTRY_COMPARE_WITH_TIMEOUT(brightest(m_server.screenshot()), 0, deadline);
     const QByteArray log = readFile(m_log);
     QVERIFY2(log.count('\n') == 1 && namesOfferAndNeed(log), log.constData());
     QCOMPARE(saver.state(), QProcess::Running);
 
-    QCOMPARE(m_server.run(QStringLiteral("xdotool"), input), 0);
-    QVERIFY2(saver.waitForFinished(10000), "the saver did not end on input");
+    int moves = 0;
+    if (!input.isEmpty()) {
+        QCOMPARE(m_server.run(QStringLiteral("xdotool"), input), 0);
+    } else {
+        // One move at a time, each taken before the next (the toolkit merges
+        // moves that queue up): the saver goes at the twelfth.
+        for (int step = 0; step < 14 && saver.state() == QProcess::Running; ++step) {
+            const int seen = statsLines();
+            QCOMPARE(m_server.run(QStringLiteral("xdotool"),
+                                  {"mousemove", "--sync", QString::number(20 + step * 17), QString::number(20 + step * 9)}),
+                     0);
+            ++moves;
+            QTRY_VERIFY_WITH_TIMEOUT(statsLines() > seen || saver.state() != QProcess::Running, deadline);
+        }
+    }
+    // The moves' waits may have seen it end already.
+    if (saver.state() != QProcess::NotRunning)
+        QVERIFY2(saver.waitForFinished(10000),
+                 qPrintable(QStringLiteral("the saver did not end on input (%1 moves)").arg(moves)));
     errors += saver.readAllStandardError();
     QVERIFY2(saver.exitStatus() == QProcess::NormalExit && saver.exitCode() == 0, errors.constData());
     m_windows->destroy(other);
