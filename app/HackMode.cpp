@@ -4,6 +4,7 @@
 #include "app/HostEmbedding.h"
 #include "app/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
+#include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
@@ -67,6 +68,11 @@ int runHack(const QStringList &arguments)
         return fail(arguments, error);
     if (host != 0 && !HostWindow::isWindow(host))
         return fail(arguments, QStringLiteral("no window %1").arg(hexId(host)));
+
+    // The daemon shows its own blank screen when a hack ends.
+    const QString shortfall = SceneSupport::probe(false);
+    if (!shortfall.isEmpty())
+        return fail(arguments, shortfall);
 
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;

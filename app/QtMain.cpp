@@ -12,6 +12,9 @@ QtMain::QtMain(int screen, int screenCount, QWindow *parent)
 {
     // A window takes keys when active and sees every move, button held or not.
     setCursor(QCursor(Qt::BlankCursor));
+    // Where the compositor does not cover the output with it, neither it nor
+    // the toolkit may draw a title bar over the picture.
+    setFlags(flags() | Qt::FramelessWindowHint);
 }
 
 void QtMain::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,8 @@
 #include "view/River.h"
 
-#include "view/ShaderLog.h"
+#include "view/SceneSupport.h"
 #include "view/SettingsFile.h"
+#include "view/ShaderLog.h"
 #include "view/ViewSamples.h"
 #include "view/passes/FadeToBlack.h"
 #include "view/passes/QvGeometryRectangle.h"
@@ -71,15 +72,35 @@ void River::pinRenderScale(double scale)
     m_scale.pin(scale);
 }
 
-QSurfaceFormat River::withSamples(QSurfaceFormat format) const
+QSurfaceFormat River::surfaceFormat(QSurfaceFormat format) const
 {
     format.setSamples(m_samples);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(0);
     return format;
 }
 
 void River::initialize(const FrameTarget &target)
 {
     initializeOpenGLFunctions();
+    // Before anything touches a shader: a driver short of what the scene
+    // needs gets a black view and one line in the log.
+    const SceneSupport::Offer offer = SceneSupport::ofCurrentContext();
+    const QString shortfall = SceneSupport::shortfall(offer, false);
+    if (!shortfall.isEmpty()) {
+        m_drawsScene = false;
+        ShaderLog::write(shortfall.toUtf8() + '\n');
+        resize(target);
+        m_stats.start(offer.renderer.constData(), m_samples);
+        return;
+    }
+    // The smaller frame is drawn into a buffer: without them, full size.
+    if (!offer.framebufferObjects) {
+        ShaderLog::write(SceneSupport::shortfall(offer, true).toUtf8() + '\n');
+        m_scale.pin(1.0);
+    }
     m_geometry->initialize();
     m_scale.initialize();
     resize(target);
@@ -92,6 +113,8 @@ void River::initialize(const FrameTarget &target)
 // Free the GL objects in their own context rather than leaking them with a warning.
 void River::release()
 {
+    if (!m_drawsScene)
+        return;
     m_scale.release();
     m_scaledPass.release();
     m_scene.release();
@@ -124,6 +147,11 @@ void River::draw(const FrameTarget &target)
     // without a resize of its own.
     if (pixels != m_projected)
         resize(target);
+    if (!m_drawsScene) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     if (m_textureChosen) {
         m_scene.loadTexture(m_textureIndex);
         m_textureChosen = false;

@@ -55,8 +55,11 @@ public:
     double renderScale() const;
     void pinRenderScale(double scale);
 
-    // The surface's format with the samples a pixel the river asks for.
-    QSurfaceFormat withSamples(QSurfaceFormat format) const;
+    // The format a surface asks for: the samples a pixel the river wants, 8 bits
+    // for each colour channel and no alpha. Without a depth asked for, some
+    // platforms hand out 16-bit buffers (RGB565), in which the sky shows bands;
+    // the picture is opaque, and a compositor need not blend it.
+    QSurfaceFormat surfaceFormat(QSurfaceFormat format) const;
 
     // Frames the surface has presented so far.
     long long framesPresented() const { return m_stats.framesPresented(); }
@@ -85,5 +88,6 @@ private:
     FrameStats m_stats;
     bool m_showFrameRate = false;
     bool m_initialized = false;
+    bool m_drawsScene = true; // false where the context lacks what the scene needs
     QSize m_projected; // device pixels the projection maps
 };

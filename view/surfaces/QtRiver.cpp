@@ -7,7 +7,7 @@ QtRiver::QtRiver(int screen, int screenCount, QWidget *parent)
     , m_river(screen, screenCount)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setFormat(m_river.withSamples(format()));
+    setFormat(m_river.surfaceFormat(format()));
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { m_river.framePresented(); });
 }
 

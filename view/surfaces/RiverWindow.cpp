@@ -13,7 +13,7 @@ RiverWindow::RiverWindow(int screen, int screenCount, QWindow *parent)
     , m_river(screen, screenCount)
 {
     setSurfaceType(QSurface::OpenGLSurface);
-    QSurfaceFormat surfaceFormat = m_river.withSamples(requestedFormat());
+    QSurfaceFormat surfaceFormat = m_river.surfaceFormat(requestedFormat());
     // The tick paces the frames. On Wayland a swap would otherwise wait for
     // the compositor to draw its output, so windows on several outputs would
     // present their frames up to a refresh apart, and the strips not join.
