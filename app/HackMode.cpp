@@ -1,10 +1,11 @@
 #include "app/HackMode.h"
 
 #include "app/HackOptions.h"
-#include "app/HostFollower.h"
+#include "app/HostEmbedding.h"
 #include "app/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
-#include "view/QtRiverWindow.h"
+#include "view/SceneSupport.h"
+#include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -52,28 +53,6 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
     return id;
 }
 
-// Makes the view a child of the host, at the host's size from then on.
-bool embed(QtRiverWindow *view, HostWindow::Handle host, bool onRoot, bool hidePointer)
-{
-    // On the bare root window no window manager may frame or move us.
-    view->setFlags(onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint : Qt::FramelessWindowHint);
-    // The daemon's window hides the pointer; a desktop background must not.
-    if (hidePointer)
-        view->setCursor(Qt::BlankCursor);
-    // Sized before the native window exists, so it is created at the host's size.
-    int width = 0;
-    int height = 0;
-    HostWindow::clientSize(host, width, height);
-    view->setGeometry(0, 0, width, height);
-    if (!HostWindow::setParent(view->winId(), host))
-        return false;
-    // The host may go at any moment, and our window with it.
-    const HostWindow::Handle own = view->winId();
-    view->setSurfaceCheck([own] { return HostWindow::isWindow(own); });
-    new HostFollower(view, host);
-    return true;
-}
-
 } // namespace
 
 int runHack(const QStringList &arguments)
@@ -90,23 +69,37 @@ int runHack(const QStringList &arguments)
     if (host != 0 && !HostWindow::isWindow(host))
         return fail(arguments, QStringLiteral("no window %1").arg(hexId(host)));
 
+    // The daemon shows its own blank screen when a hack ends.
+    const QString shortfall = SceneSupport::probe(false);
+    if (!shortfall.isEmpty())
+        return fail(arguments, shortfall);
+
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;
 
-    QScopedPointer<QtRiverWindow> view(new QtRiverWindow(0, 1));
+    QScopedPointer<RiverWindow> view(new RiverWindow(0, 1));
     if (options.texture)
-        view->setTexture(*options.texture);
-    view->setShowFrameRate(options.showFrameRate);
+        view->river().setTexture(*options.texture);
+    view->river().setShowFrameRate(options.showFrameRate);
 
-    const bool onRoot = host != 0 && host == HostWindow::rootWindow();
     if (host == 0) {
         view->setTitle(QStringLiteral("Corvane"));
         view->resize(ownWindowSize);
-    } else if (!embed(view.data(), host, onRoot,
-                      options.target == HackOptions::Target::Root && !onRoot)) {
-        return fail(arguments, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
+        view->show();
+        return QApplication::exec();
     }
-    view->show();
+
+    const bool onRoot = host == HostWindow::rootWindow();
+    // On the bare root window no window manager may frame or move us.
+    const Qt::WindowFlags flags = onRoot ? Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                                         : Qt::FramelessWindowHint;
+    HostEmbedding embedding(view.data(), host, HostEmbedding::Size::Followed, flags);
+    // The daemon's window hides the pointer; a desktop background must not.
+    if (options.target == HackOptions::Target::Root && !onRoot)
+        view->setCursor(Qt::BlankCursor);
+    if (!embedding.embed())
+        return fail(arguments, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
+    embedding.show();
     if (onRoot)
         view->lower(); // a background, under every other window
     return QApplication::exec();

@@ -33,7 +33,4 @@ bool beginModal(Handle window, Handle owner);
 // Ends what beginModal began and hands the focus back to the owner.
 void endModal(Handle window, Handle owner);
 
-// Sleep: blocks the calling thread.
-void sleep(unsigned milliseconds);
-
 } // namespace HostWindow

@@ -59,8 +59,3 @@ void HostWindow::endModal(Handle window, Handle owner)
     SetForegroundWindow(toHwnd(owner));
     SetWindowLongPtrW(toHwnd(window), GWLP_HWNDPARENT, 0);
 }
-
-void HostWindow::sleep(unsigned milliseconds)
-{
-    Sleep(milliseconds);
-}

@@ -4,10 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -136,9 +134,4 @@ HostWindow::Handle HostWindow::rootWindow()
 {
     Display *connection = display();
     return connection ? Handle(DefaultRootWindow(connection)) : 0;
-}
-
-void HostWindow::sleep(unsigned milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -5,9 +5,12 @@
 #include "app/QtPreview.h"
 #include "app/SaverWindows.h"
 #include "ui/QtSettings.h"
+#include "view/SceneSupport.h"
 
 #include <QApplication>
 #include <QScreen>
+
+#include <cstdio>
 
 #ifndef Q_OS_WIN
 #include "app/QuitOnSignal.h"
@@ -26,8 +29,15 @@ int runSaver(const QList<QScreen *> &screens)
 
 int runPreview(const QString &hostWindow)
 {
+    // A preview that cannot draw the scene says why and ends; the settings
+    // page shows its own blank area.
+    const QString shortfall = SceneSupport::probe(false);
+    if (!shortfall.isEmpty()) {
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        return 1;
+    }
     QtPreview *preview = new QtPreview(hostWindow);
-    preview->show();
+    preview->showInHost();
     const int result = QApplication::exec();
     delete preview;
     return result;

@@ -5,18 +5,21 @@
 #include <QMouseEvent>
 
 QtMain::QtMain(int screen, int screenCount, QWindow *parent)
-    : QtRiverWindow(screen, screenCount, parent)
+    : RiverWindow(screen, screenCount, parent)
     , moveCount(0)
     , m_moved(false)
     , m_countingMoves(true)
 {
     // A window takes keys when active and sees every move, button held or not.
     setCursor(QCursor(Qt::BlankCursor));
+    // Where the compositor does not cover the output with it, neither it nor
+    // the toolkit may draw a title bar over the picture.
+    setFlags(flags() | Qt::FramelessWindowHint);
 }
 
 void QtMain::mousePressEvent(QMouseEvent *event)
 {
-    QtRiverWindow::mousePressEvent(event);
+    RiverWindow::mousePressEvent(event);
     QCoreApplication::quit();
 }
 
@@ -33,7 +36,7 @@ void QtMain::setCountingMoves(bool counting)
 // nor the moves reported when a window moves or appears under a still pointer.
 void QtMain::mouseMoveEvent(QMouseEvent *event)
 {
-    QtRiverWindow::mouseMoveEvent(event);
+    RiverWindow::mouseMoveEvent(event);
     const QPoint at = event->globalPos();
     const bool still = m_moved && at == m_lastMove;
     m_moved = true;
@@ -48,6 +51,6 @@ void QtMain::mouseMoveEvent(QMouseEvent *event)
 
 void QtMain::keyPressEvent(QKeyEvent *event)
 {
-    QtRiverWindow::keyPressEvent(event);
+    RiverWindow::keyPressEvent(event);
     QCoreApplication::quit();
 }

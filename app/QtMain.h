@@ -1,11 +1,11 @@
 #pragma once
 
-#include "view/QtRiverWindow.h"
+#include "view/surfaces/RiverWindow.h"
 
 #include <QPoint>
 
 // A full-screen saver window: one per screen, each showing its strip of the picture.
-class QtMain : public QtRiverWindow
+class QtMain : public RiverWindow
 {
     Q_OBJECT
 

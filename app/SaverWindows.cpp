@@ -116,7 +116,7 @@ void SaverWindows::layOut(const QList<QScreen *> &unordered)
         QScreen *screen = screens.at(index);
         QSharedPointer<QtMain> window = windowFor(screen);
         if (window) {
-            window->setStrip(index, screens.size());
+            window->river().setStrip(index, screens.size());
         } else {
             window.reset(new QtMain(index, screens.size()));
 #ifndef Q_OS_WIN
@@ -128,7 +128,7 @@ void SaverWindows::layOut(const QList<QScreen *> &unordered)
         strips.append({screen, window});
     }
 
-    QList<QtRiverWindow *> windows;
+    QList<RiverWindow *> windows;
     for (const Strip &strip : qAsConst(strips))
         windows.append(strip.window.data());
     m_frames.setWindows(windows);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/FrameGroup.h"
+#include "view/surfaces/FrameGroup.h"
 
 #include <QList>
 #include <QObject>
@@ -26,8 +26,6 @@ public:
 
     // Lays the windows out on the given screens and shows them.
     void layOut(const QList<QScreen *> &screens);
-
-    int count() const { return m_strips.size(); }
 
 private:
     struct Strip

@@ -8,6 +8,8 @@
 #ifndef Q_OS_WIN
 #include "app/HackMode.h"
 #include "app/HackOptions.h"
+#include "app/ResetSignal.h"
+#include "app/SessionBus.h"
 #include "app/WaylandSession.h"
 
 #include <cstdio>
@@ -19,6 +21,9 @@ int main(int argc, char **argv)
     // The scene needs a desktop compatibility context, never OpenGL ES.
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
 #else
+    ResetSignal::ignore();
+    // Before the application object, whose platform may reach for a bus.
+    SessionBus::startNone();
     // Before the application object, which takes the platform on creation.
     QStringList commandLine;
     for (int i = 0; i < argc; ++i)

@@ -1,6 +1,8 @@
 // Configuration mode as a user meets it: the real program, started with no
 // argument, driven by real key presses through an X server of the test's own,
 // so that no other test's windows take the keyboard focus meanwhile.
+#include "support/XWindows.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -221,13 +223,15 @@ void TestConfiguration::ownedByHost()
     QVERIFY2(!window.isEmpty(), "the dialog did not show");
 
     // Qt makes an unowned dialog transient for its own leader window: only the host counts.
-    // The owner is set just after the dialog maps, so give it a moment either way.
+    // The owner is set just after the dialog maps, before the program's event
+    // loop runs: once the preview shows the scene, it would have been set.
     const auto ownedByHost = [&] { return transientFor(display, Window(window.toULong())) == host; };
     bool hostOwns = false;
     if (owned) {
         QTRY_VERIFY_WITH_TIMEOUT((hostOwns = ownedByHost()), 5000);
     } else {
-        QTest::qWait(500);
+        const XWindows windows(m_display);
+        QTRY_VERIFY_WITH_TIMEOUT(colourCount(windows.grab(window.toULong())) > 16, 30000);
         hostOwns = ownedByHost();
     }
 

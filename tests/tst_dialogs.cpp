@@ -2,7 +2,7 @@
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
 #include "ui/QtSettings.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -256,6 +256,37 @@ void TestDialogs::tree()
     QCOMPARE(int(grid->itemAt(index)->alignment()), alignment);
 }
 
+namespace {
+
+// The day this file was compiled, read without the program's own parsing;
+// the dialog was compiled in the same build.
+QDate compiledOn()
+{
+    return QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+}
+
+// The build line as the C locale writes it.
+QString expectedBuildLine(const QDate &built, const QDate &today)
+{
+    static const char *const weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                           "Friday", "Saturday", "Sunday"};
+    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    const QString date = QStringLiteral("%1, %2 %3 %4")
+                             .arg(QLatin1String(weekdays[built.dayOfWeek() - 1]))
+                             .arg(built.day())
+                             .arg(QLatin1String(months[built.month() - 1]))
+                             .arg(built.year());
+    const qint64 days = built.daysTo(today);
+    if (days == 0)
+        return QStringLiteral("Built today, ") + date;
+    if (days == 1)
+        return QStringLiteral("Built yesterday, ") + date;
+    return QStringLiteral("Built on %1, %2 days ago").arg(date).arg(days);
+}
+
+} // namespace
+
 void TestDialogs::texts_data()
 {
     QTest::addColumn<QString>("dialogName");
@@ -266,7 +297,7 @@ void TestDialogs::texts_data()
     const QString title = QStringLiteral(" tst_dialogs ");
     QTest::newRow("settings: group box") << "settings" << "group box" << title;
     QTest::newRow("settings: build line") << "settings" << "build line"
-        << QtSettings::buildLine(m_settings->buildDate(), QDate::currentDate());
+        << expectedBuildLine(compiledOn(), QDate::currentDate());
     QTest::newRow("settings: system line") << "settings" << "system line"
         << QStringLiteral("Running on %1 using %2 threads.")
                .arg(QSysInfo::prettyProductName()).arg(QThread::idealThreadCount());
@@ -492,5 +523,14 @@ void TestDialogs::aboutOpensAndClosesRepeatedly()
     QVERIFY(settings.isVisible());
 }
 
-QTEST_MAIN(TestDialogs)
+int main(int argc, char **argv)
+{
+    // Weekday and month names as the C locale spells them, whatever the machine's.
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
+    QApplication application(argc, argv);
+    TestDialogs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dialogs.moc"

@@ -116,11 +116,27 @@ std::unique_ptr<QProcess> TestHack::start(const QString &program, const QStringL
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
     if (scaleOne)
         environment.insert(QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1"));
+    // A line a second on stderr, right after a frame is presented.
+    environment.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
     std::unique_ptr<QProcess> process(new QProcess);
     process->setProcessEnvironment(environment);
     process->start(program, arguments);
     process->waitForStarted(5000);
     return process;
+}
+
+// Waits until the hack has reported more seconds of frames on stderr: by
+// then its event loop has handled whatever reached it before, many times over.
+bool secondsReported(QProcess &process, int seconds)
+{
+    process.readAllStandardError(); // the seconds before
+    QByteArray said;
+    return QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return said.count(" fps, ") >= seconds;
+        },
+        15000);
 }
 
 // 0 when none shows in time.
@@ -207,10 +223,11 @@ void TestHack::fillsAndFollowsHost()
     QTRY_VERIFY_WITH_TIMEOUT(colourCount(m_windows->grab(child).copy(grownPart)) > 16, drawDeadline);
     QCOMPARE(hack->state(), QProcess::Running);
 
-    // Not the instant a frame lands: destroying a window in the middle of its
-    // swap can crash the software renderer, a fault of the driver that no
-    // program can guard against. A daemon ends its window at any moment.
-    QTest::qWait(170);
+    // Right after the hack reports a frame presented, not in the middle of a
+    // swap: destroying a window mid-swap can crash the software renderer, a
+    // fault of the driver that no program can guard against. A daemon ends
+    // its window at any moment.
+    QVERIFY(secondsReported(*hack, 1));
     m_windows->destroy(host);
     expectCleanEnd(*hack, 5000);
 }
@@ -256,7 +273,7 @@ void TestHack::drawsOnRootWindowBelowOthers()
     QVERIFY2(place(ours) < place(other), "the root picture covers another window");
 
     sendInput();
-    QTest::qWait(1500);
+    QVERIFY(secondsReported(*hack, 2));
     QCOMPARE(hack->state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(hack->processId()), SIGTERM), 0);
     expectCleanEnd(*hack, 3000);
@@ -273,7 +290,7 @@ void TestHack::ownWindowIgnoresInput()
     QVERIFY2(frame.width() < 640 || frame.height() < 480, "a window of its own is not the whole screen");
 
     sendInput();
-    QTest::qWait(1500);
+    QVERIFY(secondsReported(*hack, 2));
     QCOMPARE(hack->state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(hack->processId()), SIGTERM), 0);
     expectCleanEnd(*hack, 3000);
@@ -393,8 +410,11 @@ void TestHack::showsFrameRate()
     QVERIFY(plainChild);
     QTRY_VERIFY_WITH_TIMEOUT(colourCount(m_windows->grab(plainChild)) > 16, drawDeadline);
     QTRY_VERIFY_WITH_TIMEOUT(whitePixels(m_windows->grab(countingChild)) > 10, drawDeadline);
-    // Frames after the first overlay: the scene's own drawing state is back.
-    QTest::qWait(1200);
+    // Frames after the first overlay: the scene's own drawing state is back,
+    // and the picture above the figure is the plain one.
+    const QRect above(0, 0, hostRect.width(), hostRect.height() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_windows->grab(countingChild).copy(above) == m_windows->grab(plainChild).copy(above),
+                             drawDeadline);
 
     const QImage counted = m_windows->grab(countingChild);
     const QImage picture = m_windows->grab(plainChild);
@@ -402,7 +422,6 @@ void TestHack::showsFrameRate()
     QVERIFY(whitePixels(counted.copy(corner)) > 10);
     QCOMPARE(whitePixels(counted) - whitePixels(counted.copy(corner)), 0);
     QCOMPARE(whitePixels(picture), 0);
-    const QRect above(0, 0, hostRect.width(), hostRect.height() / 2);
     QCOMPARE(counted.copy(above), picture.copy(above));
 
     m_windows->destroy(withRate);

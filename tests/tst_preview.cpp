@@ -25,6 +25,20 @@ const int hostY = 40;
 // timer tick; this leaves room for start-up on a busy machine.
 const int giveUpDeadline = 20000;
 
+// Waits until the program has reported more seconds of frames on stderr: by
+// then its event loop has handled whatever reached it before, many times over.
+bool secondsReported(QProcess &process, int seconds)
+{
+    process.readAllStandardError(); // the seconds before
+    QByteArray said;
+    return QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return said.count(" fps, ") >= seconds;
+        },
+        15000);
+}
+
 } // namespace
 
 class TestPreview : public QObject
@@ -123,7 +137,7 @@ void TestPreview::fillsHostWithScene()
 
     // The size is taken once.
     m_windows->resize(host, QSize(hostWidth + 60, hostHeight + 40));
-    QTest::qWait(1500);
+    QVERIFY(secondsReported(preview, 2));
     QCOMPARE(m_windows->geometry(child), QRect(0, 0, hostWidth, hostHeight));
     QCOMPARE(preview.state(), QProcess::Running);
 
@@ -173,8 +187,8 @@ void TestPreview::ignoresInput()
     QVERIFY(XQueryPointer(m_display, child, &root, &below, &rootX, &rootY, &x, &y, &buttons));
     QVERIFY(QRect(0, 0, hostWidth, hostHeight).contains(x, y));
 
-    // Many ticks of both timers later, still there.
-    QTest::qWait(1500);
+    // Many ticks of its timers later, still there.
+    QVERIFY(secondsReported(preview, 2));
     QCOMPARE(preview.state(), QProcess::Running);
     QCOMPARE(m_windows->shownChild(host), child);
 
@@ -246,7 +260,10 @@ Window TestPreview::createHost(int width, int height)
 
 void TestPreview::startPreview(QProcess &process, const QStringList &arguments)
 {
-    process.setProcessEnvironment(m_server.environment());
+    QProcessEnvironment environment = m_server.environment();
+    // A line a second on stderr while frames are presented.
+    environment.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
     process.start(m_program, arguments);
     QVERIFY(process.waitForStarted(5000));
 }

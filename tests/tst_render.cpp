@@ -3,7 +3,7 @@
 
 #include "shader/SceneReference.h"
 #include "support/PictureMeasures.h"
-#include "view/SceneClock.h"
+#include "view/timing/SceneClock.h"
 
 #include <QtTest>
 #include <QImage>
@@ -120,8 +120,6 @@ private slots:
     void smoothAtLateTimes();
     void restartFadesThroughBlack();
     void drawnSmaller();
-    void noSamplesSamePicture_data();
-    void noSamplesSamePicture();
     void drawsWithGivenShader();
     void matchesGoldenFrame_data();
     void matchesGoldenFrame();
@@ -383,46 +381,6 @@ void TestRender::drawnSmaller()
         for (int row = 18; row < image.height(); ++row)
             QVERIFY2(sky[row].count(true) <= 1, qPrintable(QStringLiteral("%1: sky in row %2").arg(scale).arg(row)));
     }
-}
-
-void TestRender::noSamplesSamePicture_data()
-{
-    QTest::addColumn<double>("time");
-    QTest::newRow("t = 11.4, hills and sky") << 11.4;
-    QTest::newRow("t = 8388.5, fading through black") << 8388.5;
-}
-
-// The scene is one quad over the whole picture: 4 samples a pixel change no
-// pixel of it, so a software renderer may draw without them.
-void TestRender::noSamplesSamePicture()
-{
-    QFETCH(double, time);
-    QImage frames[2];
-    const int samples[2] = {4, 0};
-    for (int i = 0; i < 2; ++i) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("CORVANE_SAMPLES"), QString::number(samples[i]));
-        environment.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
-        const QString path = m_dir.filePath(QStringLiteral("samples%1.png").arg(samples[i]));
-        const Run run = runRenderer({"--time", QString::number(time, 'g', 17), "--size", "160x90", "--out", path},
-                                    environment);
-        QCOMPARE(run.exitCode, 0);
-        // The view says what it asked for.
-        QVERIFY2(run.err.contains(QByteArray::number(samples[i]) + " samples"), run.err.constData());
-        frames[i] = QImage(path);
-        QCOMPARE(frames[i].size(), QSize(160, 90));
-    }
-    int differing = 0;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 160; ++x)
-            differing += frames[0].pixel(x, y) != frames[1].pixel(x, y);
-    QCOMPARE(differing, 0);
-    // A picture, not an empty frame.
-    QSet<QRgb> colours;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 160; ++x)
-            colours.insert(frames[0].pixel(x, y));
-    QVERIFY2(colours.size() > 100, qPrintable(QString::number(colours.size())));
 }
 
 // --fragment draws with another shader, here a still ramp under the

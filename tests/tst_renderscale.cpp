@@ -1,8 +1,8 @@
 // The adaptive render scale: the controller over sequences of frame costs,
 // and the real view with the real scene on the software renderer.
 
-#include "view/QtRiver.h"
-#include "view/RenderScale.h"
+#include "view/surfaces/QtRiver.h"
+#include "view/timing/RenderScale.h"
 
 #include <QtTest>
 
@@ -254,7 +254,7 @@ void TestRenderScale::pinFromEnvironment()
     qInstallMessageHandler(previous);
     qunsetenv("CORVANE_RENDER_SCALE");
 
-    QCOMPARE(view.renderScale(), scale > 0.0 ? scale : 1.0);
+    QCOMPARE(view.river().renderScale(), scale > 0.0 ? scale : 1.0);
     QCOMPARE(capturedWarnings.size(), warned ? 1 : 0);
     if (warned)
         QVERIFY2(capturedWarnings.first().contains("CORVANE_RENDER_SCALE=" + value) && capturedWarnings.first().contains("ignored"),
@@ -265,7 +265,7 @@ void TestRenderScale::pinFromEnvironment()
         view.resize(480, 270);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY_WITH_TIMEOUT(view.renderScale() < 1.0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.river().renderScale() < 1.0, 30000);
     }
 }
 
@@ -279,30 +279,30 @@ void TestRenderScale::largeWindowSettlesBelowOne()
     adaptive.resize(size);
     adaptive.show();
     QVERIFY(QTest::qWaitForWindowExposed(&adaptive));
-    QTRY_VERIFY_WITH_TIMEOUT(adaptive.renderScale() < 1.0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(adaptive.river().renderScale() < 1.0, 30000);
     QTest::qWait(1000);
-    const double settledFrom = adaptive.renderScale();
+    const double settledFrom = adaptive.river().renderScale();
     const int adaptiveFrames = framesIn(adaptive, 2500);
     QVERIFY(settledFrom < 1.0);
-    QVERIFY(adaptive.renderScale() < 1.0);
+    QVERIFY(adaptive.river().renderScale() < 1.0);
     adaptive.hide();
 
     QtRiver full(0, 1);
-    full.pinRenderScale(1.0);
+    full.river().pinRenderScale(1.0);
     full.resize(size);
     full.show();
     QVERIFY(QTest::qWaitForWindowExposed(&full));
     QSignalSpy first(&full, &QOpenGLWidget::frameSwapped);
     QTRY_VERIFY_WITH_TIMEOUT(first.count() > 0, 30000); // shaders built, frames flowing
     const int fullFrames = framesIn(full, 2500);
-    QCOMPARE(full.renderScale(), 1.0);
+    QCOMPARE(full.river().renderScale(), 1.0);
 
-    qInfo("%d frames at scale %g, %d at scale 1", adaptiveFrames, adaptive.renderScale(), fullFrames);
+    qInfo("%d frames at scale %g, %d at scale 1", adaptiveFrames, adaptive.river().renderScale(), fullFrames);
     // Clearly more: twice as many and then some, which a busy moment cannot fake.
     const double margin = 2.0; // measured about 12 times as many
     QVERIFY2(adaptiveFrames >= margin * fullFrames + 2,
              qPrintable(QStringLiteral("%1 frames at scale %2, %3 at scale 1")
-                            .arg(adaptiveFrames).arg(adaptive.renderScale()).arg(fullFrames)));
+                            .arg(adaptiveFrames).arg(adaptive.river().renderScale()).arg(fullFrames)));
 }
 
 QTEST_MAIN(TestRenderScale)

@@ -1,7 +1,7 @@
 // The pass that draws the scene smaller and spreads it over the view: what it
 // draws, and what it does when the driver refuses its shader or its buffer.
-#include "view/QvGeometryRectangle.h"
-#include "view/QvScaledPass.h"
+#include "view/passes/QvGeometryRectangle.h"
+#include "view/passes/ScaledPass.h"
 
 #include "support/PictureMeasures.h"
 
@@ -42,7 +42,7 @@ private slots:
 private:
     // Runs the pass into m_target, cleared to magenta, with a scene that is
     // plain green; counts the scene's draws.
-    bool drawInto(QvScaledPass &pass, const QSize &pixels, double scale);
+    bool drawInto(ScaledPass &pass, const QSize &pixels, double scale);
     GLuint boundFramebuffer();
 
     QOffscreenSurface m_surface;
@@ -83,7 +83,7 @@ void TestScaledPass::cleanupTestCase()
     m_context.doneCurrent();
 }
 
-bool TestScaledPass::drawInto(QvScaledPass &pass, const QSize &pixels, double scale)
+bool TestScaledPass::drawInto(ScaledPass &pass, const QSize &pixels, double scale)
 {
     return pass.draw(m_target->handle(), pixels, scale, *m_quad, [this](const QSize &frame) {
         ++m_sceneDraws;
@@ -102,7 +102,7 @@ GLuint TestScaledPass::boundFramebuffer()
 
 void TestScaledPass::spreadsSmallerFrame()
 {
-    QvScaledPass pass;
+    ScaledPass pass;
     QVERIFY(drawInto(pass, QSize(64, 48), 0.5));
     QCOMPARE(m_sceneDraws, 1);
     QCOMPARE(m_sceneFrame, QSize(32, 24));
@@ -132,7 +132,7 @@ void TestScaledPass::refusedShader()
         QVERIFY(!driverLog.trimmed().isEmpty());
     }
 
-    QvScaledPass pass(source);
+    ScaledPass pass(source);
     QVERIFY(!drawInto(pass, QSize(64, 48), 0.5));
     QCOMPARE(m_sceneDraws, 0);
     QCOMPARE(boundFramebuffer(), m_target->handle());
@@ -153,7 +153,7 @@ void TestScaledPass::refusedFramebuffer()
     GLint largest = 0;
     m_gl->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
     QVERIFY(largest > 0);
-    QvScaledPass pass;
+    ScaledPass pass;
     const QSize tooWide(2 * largest, 2);
     QVERIFY(!drawInto(pass, tooWide, 0.75));
     QCOMPARE(m_sceneDraws, 0);

@@ -1,4 +1,4 @@
-#include "view/SceneClock.h"
+#include "view/timing/SceneClock.h"
 
 #include <QtTest>
 

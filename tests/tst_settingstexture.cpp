@@ -1,5 +1,5 @@
 #include "ui/QtSettings.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 #include "view/SettingsPaths.h"
 
 #include <QAbstractItemView>
@@ -112,8 +112,8 @@ void TestSettingsTexture::showStill(QtSettings *settings)
     QTRY_VERIFY_WITH_TIMEOUT(view->isValid(), 20000);
     // Still: the picture then changes with the texture alone, not with the
     // time or with the scale a slow renderer would draw it at.
-    view->setFixedTime(3.0f);
-    view->pinRenderScale(1.0);
+    view->river().setFixedTime(3.0f);
+    view->river().pinRenderScale(1.0);
 }
 
 GLint TestSettingsTexture::boundTexture(QtRiver *view)

@@ -1,7 +1,7 @@
 // Built once per shader fixture: CORVANE_SHADER_CASE names what the fixture's
 // ":/vertex.glsl" and ":/fragment.glsl" do ("compile", "link" or "nonascii"
 // fail to build, "ok" builds).
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 
 #include "support/PictureMeasures.h"
 
@@ -213,7 +213,9 @@ void TestFailedBuild::keepsDrawingWhite()
     // white, the terrain texture bound but unused without a program.
     capturedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    QTest::qWait(150); // the view's own timer draws a few frames meanwhile
+    // The view's own timer draws a few frames meanwhile.
+    QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, 20000);
     const QImage frame = renderFrame(view);
     qInstallMessageHandler(previous);
 

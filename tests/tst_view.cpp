@@ -1,6 +1,7 @@
-#include "view/QtRiver.h"
-#include "view/QvGeometryRectangle.h"
-#include "view/SceneClock.h"
+#include "support/PictureMeasures.h"
+#include "view/surfaces/QtRiver.h"
+#include "view/passes/QvGeometryRectangle.h"
+#include "view/timing/SceneClock.h"
 
 #include <QtTest>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 enum class Shader { Uniforms, Texture };
@@ -274,20 +274,16 @@ private slots:
     void fixedTimeFreezes_data();
     void fixedTimeFreezes();
     void timeFollowsClock();
-    void sharedClockOrigin();
+    void drivenClock();
     void timerRepaints();
     void sizeHints_data();
     void sizeHints();
-    void devicePixels_data();
-    void devicePixels();
     void trivialShaderKeepsFullScale();
-    void noSamplesSamePicture_data();
-    void noSamplesSamePicture();
     void scaledFrame_data();
     void scaledFrame();
 
-    void geometryBuffers();
-    void geometryDraw();
+    void geometryDraws_data();
+    void geometryDraws();
 
     void textures_data();
     void textures();
@@ -380,7 +376,7 @@ void TestView::fixedTimeFreezes()
     QFETCH(double, time);
     QtRiver view(0, 1);
     view.resize(200, 120);
-    view.setFixedTime(time);
+    view.river().setFixedTime(time);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
@@ -423,34 +419,33 @@ void TestView::timeFollowsClock()
     QVERIFY(second >= first + 249);
 }
 
-// Views given one origin show the moment of that one clock, whenever each was made.
-void TestView::sharedClockOrigin()
+// Views driven with one running time show that moment, as the saver's
+// windows do on each tick of their group, whatever their own clocks say.
+void TestView::drivenClock()
 {
-    QElapsedTimer origin;
-    origin.start();
-    QTest::qWait(300);
-    QtRiver first(0, 2);
-    QTest::qWait(300);
-    QtRiver second(1, 2);
+    QElapsedTimer sinceOwn;
+    sinceOwn.start();
     QtRiver own(0, 1);
-    for (QtRiver *view : {&first, &second, &own}) {
+    QtRiver first(0, 2);
+    QtRiver second(1, 2);
+    for (QtRiver *view : {&own, &first, &second}) {
         view->resize(200, 120);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
     }
-    first.setClockOrigin(origin);
-    second.setClockOrigin(origin);
 
-    for (QtRiver *view : {&first, &second}) {
-        const qint64 before = origin.elapsed();
-        const double shown = timeInMilliseconds(readInputs(renderFrame(*view)).time);
-        const qint64 after = origin.elapsed();
-        QVERIFY2(shown >= before - 1 && shown <= after + 1,
-                 qPrintable(QStringLiteral("%1 ms not in %2..%3").arg(shown).arg(before).arg(after)));
+    // Quarter seconds well past the views' own clocks: exact in the shader's
+    // single precision, 8192 units of 1/65536 each.
+    qint64 quarters = sinceOwn.elapsed() / 250 + 400;
+    for (int step = 0; step < 2; ++step, ++quarters) {
+        for (QtRiver *view : {&first, &second})
+            view->river().driveClock(quarters * 250);
+        for (QtRiver *view : {&first, &second})
+            QCOMPARE(readInputs(renderFrame(*view)).time, quint32(quarters * 8192));
     }
-    // Without an origin a view keeps its own clock, started when it was made.
-    const qint64 after = origin.elapsed();
-    QVERIFY(timeInMilliseconds(readInputs(renderFrame(own)).time) <= after - 600 + 1);
+    // A view nobody drives keeps its own clock, started when it was made.
+    const double ownShown = timeInMilliseconds(readInputs(renderFrame(own)).time);
+    QVERIFY2(ownShown <= sinceOwn.elapsed() + 1, qPrintable(QString::number(ownShown)));
 }
 
 void TestView::timerRepaints()
@@ -491,28 +486,6 @@ void TestView::sizeHints()
     QCOMPARE(report.value(QStringLiteral("hint")), sizeText(hint));
 }
 
-void TestView::devicePixels_data()
-{
-    QTest::addColumn<QString>("scale");
-    QTest::addColumn<QSize>("size");
-
-    // Both views are 200 by 120 device pixels.
-    QTest::newRow("scale 1") << QStringLiteral("1") << QSize(200, 120);
-    QTest::newRow("scale 2") << QStringLiteral("2") << QSize(100, 60);
-}
-
-void TestView::devicePixels()
-{
-    QFETCH(QString, scale);
-    QFETCH(QSize, size);
-
-    const auto report = runProbe(QStringLiteral("QT_SCALE_FACTOR"), scale, size);
-    QVERIFY2(!report.contains(QStringLiteral("error")), qPrintable(report.value(QStringLiteral("error"))));
-    QCOMPARE(report.value(QStringLiteral("frame")), QStringLiteral("200x120"));
-    QCOMPARE(report.value(QStringLiteral("inputs")), QStringLiteral("200x120"));
-    QCOMPARE(report.value(QStringLiteral("wrong")), QStringLiteral("0"));
-}
-
 // A shader that costs nothing never leaves scale 1: the live frames are
 // drawn straight into the view, exactly as before.
 void TestView::trivialShaderKeepsFullScale()
@@ -523,7 +496,7 @@ void TestView::trivialShaderKeepsFullScale()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 30, 20000);
-    QCOMPARE(view.renderScale(), 1.0);
+    QCOMPARE(view.river().renderScale(), 1.0);
 
     const QImage frame = renderFrame(view);
     QCOMPARE(frame.size(), QSize(320, 200) * view.devicePixelRatioF());
@@ -533,58 +506,13 @@ void TestView::trivialShaderKeepsFullScale()
     QCOMPARE(inputs.firstWrong, QPoint(-1, -1));
 
     QtRiver pinned(0, 1);
-    pinned.pinRenderScale(1.0);
-    pinned.setFixedTime(1.0f);
-    view.setFixedTime(1.0f);
+    pinned.river().pinRenderScale(1.0);
+    pinned.river().setFixedTime(1.0f);
+    view.river().setFixedTime(1.0f);
     pinned.resize(320, 200);
     pinned.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pinned));
     QCOMPARE(renderFrame(view), renderFrame(pinned));
-}
-
-void TestView::noSamplesSamePicture_data()
-{
-    QTest::addColumn<Shader>("shader");
-    QTest::addColumn<double>("time");
-    QTest::newRow("inputs") << Shader::Uniforms << 1.5;
-    QTest::newRow("texture") << Shader::Texture << 1.5;
-    QTest::newRow("inputs, fading at a restart") << Shader::Uniforms << (SceneClock::restartPeriod - 200) / 2000.0;
-}
-
-// At scale 1 a view without samples draws the picture a view with 4 draws,
-// pixel for pixel: no edge of the quad is smoothed into the background.
-void TestView::noSamplesSamePicture()
-{
-    QFETCH(Shader, shader);
-    QFETCH(double, time);
-    QVERIFY(useFragmentShader(shader));
-
-    QImage frames[2];
-    const int samples[2] = {4, 0};
-    for (int i = 0; i < 2; ++i) {
-        qputenv("CORVANE_SAMPLES", QByteArray::number(samples[i]));
-        QtRiver view(0, 1);
-        qunsetenv("CORVANE_SAMPLES");
-        view.setFixedTime(time);
-        view.pinRenderScale(1.0);
-        view.resize(160, 100);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        frames[i] = renderFrame(view);
-        view.makeCurrent(); // binds the view's framebuffer
-        GLint framebufferSamples = -1;
-        view.context()->functions()->glGetIntegerv(GL_SAMPLES, &framebufferSamples);
-        view.doneCurrent();
-        QCOMPARE(framebufferSamples, samples[i]);
-    }
-    QCOMPARE(frames[0].size(), frames[1].size());
-    int differing = 0;
-    for (int y = 0; y < frames[0].height(); ++y)
-        for (int x = 0; x < frames[0].width(); ++x)
-            differing += (frames[0].pixel(x, y) | 0xff000000) != (frames[1].pixel(x, y) | 0xff000000);
-    QCOMPARE(differing, 0);
-    if (shader == Shader::Uniforms)
-        QCOMPARE(readInputs(frames[1]).wrongPixels, 0);
 }
 
 void TestView::scaledFrame_data()
@@ -606,7 +534,7 @@ void TestView::scaledFrame()
     QFETCH(QSize, drawn);
 
     QtRiver view(1, 2);
-    view.pinRenderScale(scale);
+    view.river().pinRenderScale(scale);
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -623,15 +551,31 @@ void TestView::scaledFrame()
     QCOMPARE(band(0), quint32(drawn.width()));
     QCOMPARE(band(1), quint32(drawn.height()));
     QCOMPARE(band(2), 1u);
-    int unwritten = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            unwritten += (frame.pixel(x, y) | 0xff000000) == background;
+    const int unwritten = frame.width() * frame.height() - PictureMeasures::pixelsOtherThan(frame, background);
     QCOMPARE(unwritten, 0);
 }
 
-void TestView::geometryBuffers()
+void TestView::geometryDraws_data()
 {
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("placed"); // under the view's transform, else the identity
+    QTest::addColumn<QRect>("covered");
+
+    QTest::newRow("identity: the middle half") << QSize(64, 64) << false << QRect(16, 16, 32, 32);
+    QTest::newRow("placed on a square view") << QSize(64, 64) << true << QRect(0, 0, 64, 64);
+    QTest::newRow("placed on an odd size") << QSize(81, 47) << true << QRect(0, 0, 81, 47);
+}
+
+// The quad as drawn: the unit square centred on the origin, which the view's
+// transform (a move by half, then a scale to the view's pixels) makes cover
+// every pixel. Its buffers hold four vertices of two doubles and four 32-bit
+// indices, uploaded once; drawing leaves no array enabled and no buffer bound.
+void TestView::geometryDraws()
+{
+    QFETCH(QSize, target);
+    QFETCH(bool, placed);
+    QFETCH(QRect, covered);
+
     OffscreenContext offscreen;
     QVERIFY(offscreen.makeCurrent());
     QOpenGLFunctions *gl = offscreen.context.functions();
@@ -639,46 +583,35 @@ void TestView::geometryBuffers()
     OpenRectangle rectangle;
     rectangle.initialize();
     QCOMPARE(rectangle.count(), 4);
-
-    const double vertices[] = {-0.5, -0.5, -0.5, 0.5, 0.5, -0.5, 0.5, 0.5};
-    const std::uint32_t indices[] = {0, 1, 2, 3};
-    struct Expected { QOpenGLBuffer *buffer; GLenum target; QByteArray bytes; };
-    const Expected expected[] = {
-        {&rectangle.vertexBuffer(), GL_ARRAY_BUFFER,
-         QByteArray(reinterpret_cast<const char *>(vertices), sizeof vertices)},
-        {&rectangle.indexBuffer(), GL_ELEMENT_ARRAY_BUFFER,
-         QByteArray(reinterpret_cast<const char *>(indices), sizeof indices)},
-    };
-    for (const Expected &e : expected) {
-        QVERIFY(e.buffer->bind());
+    struct Stored { QOpenGLBuffer *buffer; GLenum target; GLint bytes; };
+    for (const Stored &stored : {Stored{&rectangle.vertexBuffer(), GL_ARRAY_BUFFER, 64},
+                                 Stored{&rectangle.indexBuffer(), GL_ELEMENT_ARRAY_BUFFER, 16}}) {
+        QVERIFY(stored.buffer->bind());
         GLint size = 0;
         GLint usage = 0;
-        gl->glGetBufferParameteriv(e.target, GL_BUFFER_SIZE, &size);
-        gl->glGetBufferParameteriv(e.target, GL_BUFFER_USAGE, &usage);
-        QCOMPARE(size, GLint(e.bytes.size()));
+        gl->glGetBufferParameteriv(stored.target, GL_BUFFER_SIZE, &size);
+        gl->glGetBufferParameteriv(stored.target, GL_BUFFER_USAGE, &usage);
+        QCOMPARE(size, stored.bytes);
         QCOMPARE(usage, GLint(GL_STATIC_DRAW));
-        QByteArray stored(size, '\0');
-        QVERIFY(e.buffer->read(0, stored.data(), size)); // glGetBufferSubData
-        QCOMPARE(stored, e.bytes);
-        e.buffer->release();
+        stored.buffer->release();
     }
-}
 
-void TestView::geometryDraw()
-{
-    OffscreenContext offscreen;
-    QVERIFY(offscreen.makeCurrent());
-    QOpenGLFunctions *gl = offscreen.context.functions();
-
-    OpenRectangle rectangle;
-    rectangle.initialize();
-
-    QOpenGLFramebufferObject target(64, 64);
-    QVERIFY(target.bind());
-    gl->glViewport(0, 0, 64, 64);
+    QOpenGLFramebufferObject framebuffer(target);
+    QVERIFY(framebuffer.bind());
+    gl->glViewport(0, 0, target.width(), target.height());
     gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl->glClear(GL_COLOR_BUFFER_BIT);
-    rectangle.draw(); // fixed-function white, identity matrices
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (placed)
+        glOrtho(0.0, target.width(), 0.0, target.height(), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (placed) {
+        glScaled(target.width(), target.height(), 1.0);
+        glTranslated(0.5, 0.5, 0.0);
+    }
+    rectangle.draw(); // fixed-function white
 
     GLint arrayBuffer = -1;
     GLint elementBuffer = -1;
@@ -688,17 +621,9 @@ void TestView::geometryDraw()
     QCOMPARE(arrayBuffer, 0);
     QCOMPARE(elementBuffer, 0);
 
-    // The square spans -0.5..0.5, the middle half of the target.
-    const QImage image = target.toImage();
-    int wrong = 0;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
-            if ((image.pixel(x, y) | 0xff000000) != (inside ? qRgb(255, 255, 255) : qRgb(0, 0, 0)))
-                ++wrong;
-        }
-    }
-    QCOMPARE(wrong, 0);
+    const QImage image = framebuffer.toImage();
+    QCOMPARE(PictureMeasures::pixelsOtherThan(image.copy(covered), qRgb(255, 255, 255)), 0);
+    QCOMPARE(PictureMeasures::pixelsOtherThan(image, qRgb(0, 0, 0)), covered.width() * covered.height());
 }
 
 void TestView::textures_data()

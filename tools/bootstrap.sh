@@ -9,7 +9,7 @@ run_packages=(cmake g++ make pkg-config qtbase5-dev libx11-dev libgl1-mesa-dri x
 test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-w64-x86-64
                g++-mingw-w64-x86-64 wine64 xserver-xorg-core xserver-xorg-video-dummy util-linux
                libxfixes-dev faketime xscreensaver xscreensaver-gl desktop-file-utils
-               sway grim wtype weston)
+               sway grim wtype weston xsecurelock dbus-x11 cage xwayland)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

@@ -4,7 +4,9 @@
 #include "ui/DialogParts.h"
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
-#include "view/QtRiver.h"
+#include "view/SceneSupport.h"
+#include "view/SettingsFile.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,9 +20,24 @@
 #include <QSysInfo>
 #include <QThread>
 
+namespace {
+
+// In the preview's place and at its size, so the dialog keeps its shape.
+QLabel *newNoPreviewLabel(const QString &why, QWidget *parent)
+{
+    auto *label = new QLabel(QtSettings::tr("No preview: %1").arg(why), parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setMinimumSize(label->logicalDpiX() * 3, label->logicalDpiY() * 2);
+    return label;
+}
+
+} // namespace
+
 QtSettings::QtSettings(QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
-    , riverPreview(nullptr)
+    , m_riverPreview(nullptr)
 {
     setWindowTitle(tr("Settings"));
 
@@ -34,22 +51,34 @@ QtSettings::QtSettings(QWidget *parent)
                                        + tr(" using %1 threads.").arg(QThread::idealThreadCount()),
                                    groupBox);
 
-    riverPreview = new QtRiver(0, 1, this);
+    // The preview draws into a buffer of its own, composed into the dialog.
+    const QString noPreview = SceneSupport::probe(true);
+    QWidget *preview = nullptr;
+    if (noPreview.isEmpty()) {
+        m_riverPreview = new QtRiver(0, 1, this);
+        preview = m_riverPreview;
+    } else {
+        preview = newNoPreviewLabel(noPreview, groupBox);
+    }
 
     auto *textureLabel = new QLabel(QStringLiteral("Texture:"), groupBox);
 
     auto *textureBox = new QComboBox(groupBox);
     textureBox->addItems({QStringLiteral("Grass"), QStringLiteral("Lichen"), QStringLiteral("Rock"),
                           QStringLiteral("Snow"), QStringLiteral("Soil"), QStringLiteral("Terrain")});
-    textureBox->setCurrentIndex(riverPreview->texture());
+    m_texture = m_riverPreview ? m_riverPreview->texture() : SettingsFile::readTexture();
+    textureBox->setCurrentIndex(m_texture);
     // Connected only now, so preselecting the stored choice does not reload the texture.
-    connect(textureBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { riverPreview->setTexture(index); });
+    connect(textureBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        m_texture = index;
+        if (m_riverPreview)
+            m_riverPreview->setTexture(index);
+    });
 
     auto *groupLayout = new QGridLayout(groupBox);
     groupLayout->addWidget(buildLabel, 0, 0, 1, 2);
     groupLayout->addWidget(systemLabel, 1, 0, 1, 2);
-    groupLayout->addWidget(riverPreview, 2, 0, 1, 2);
+    groupLayout->addWidget(preview, 2, 0, 1, 2);
     groupLayout->addWidget(textureLabel, 3, 0, 1, 1);
     groupLayout->addWidget(textureBox, 3, 1, 1, 1);
 
@@ -86,7 +115,10 @@ QtSettings::QtSettings(QWidget *parent)
 QtSettings::~QtSettings()
 {
     // Before the base class destroys the preview along with the other children.
-    riverPreview->saveSettings();
+    if (m_riverPreview)
+        m_riverPreview->saveSettings();
+    else
+        SettingsFile::saveTexture(m_texture);
 }
 
 QDate QtSettings::buildDate() const

@@ -22,5 +22,6 @@ public:
     static QString buildLine(const QDate &built, const QDate &today);
 
 private:
-    QtRiver *riverPreview;
+    QtRiver *m_riverPreview = nullptr; // null where the driver cannot draw the scene
+    int m_texture = 0;                 // the choice, kept here too for a dialog without preview
 };

@@ -1,6 +1,6 @@
 #include "ShaderEvaluator.h"
 
-#include "view/QvGeometryRectangle.h"
+#include "view/passes/QvGeometryRectangle.h"
 
 #include <QFile>
 #include <QOpenGLFramebufferObject>

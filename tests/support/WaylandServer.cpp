@@ -46,7 +46,7 @@ WaylandServer::~WaylandServer()
         if (m_compositor == Compositor::Sway)
             swaymsg({QStringLiteral("exit")});
         else
-            m_server.terminate(); // setpriv and env exec it: the process is weston
+            m_server.terminate(); // setpriv and env exec it: the process is the compositor
         if (!m_server.waitForFinished(5000)) {
             m_server.kill();
             m_server.waitForFinished(2000);
@@ -54,11 +54,13 @@ WaylandServer::~WaylandServer()
     }
 }
 
-bool WaylandServer::start(const QSize &firstOutput)
+bool WaylandServer::prepare()
 {
-    const QList<const char *> tools = m_compositor == Compositor::Sway
-        ? QList<const char *>{"sway", "swaymsg", "grim", "setpriv"}
-        : QList<const char *>{"weston", "weston-screenshooter", "setpriv"};
+    QList<const char *> tools{"sway", "swaymsg", "grim", "setpriv"};
+    if (m_compositor == Compositor::Weston)
+        tools = {"weston", "weston-screenshooter", "setpriv"};
+    else if (m_compositor == Compositor::Cage)
+        tools = {"cage", "Xwayland", "grim", "setpriv"}; // cage ends at once without Xwayland
     for (const char *program : tools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(program));
@@ -75,6 +77,25 @@ bool WaylandServer::start(const QSize &firstOutput)
     }
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_runtime.filePath(QStringLiteral("server.log")));
+    return true;
+}
+
+bool WaylandServer::startKiosk(const QStringList &command, const QMap<QString, QString> &extra)
+{
+    if (!prepare())
+        return false;
+    QMap<QString, QString> variables = extra;
+    variables.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    variables.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    variables.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    start(m_server, QStringList{QStringLiteral("cage"), QStringLiteral("--")} + command, variables);
+    return waitForStarted();
+}
+
+bool WaylandServer::start(const QSize &firstOutput)
+{
+    if (!prepare())
+        return false;
     if (m_compositor == Compositor::Weston) {
         // --debug: weston-screenshooter may read the outputs back.
         start(m_server, {QStringLiteral("weston"), QStringLiteral("--debug"), QStringLiteral("--backend=headless-backend.so"),
@@ -91,20 +112,24 @@ bool WaylandServer::start(const QSize &firstOutput)
                        .arg(firstOutput.height())
                        .toUtf8());
         file.close();
-        giveToUser(config, userOnly);
+        giveToUser(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         start(m_server, {QStringLiteral("sway"), QStringLiteral("-c"), config},
               {{QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless")},
                {QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1")},
                {QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman")}});
     }
+    return waitForStarted();
+}
+
+bool WaylandServer::waitForStarted()
+{
     if (waitForSockets())
         return true;
     QFile log(m_runtime.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
     const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-    m_error = QStringLiteral("%1 did not start: %2")
-                  .arg(m_compositor == Compositor::Sway ? QStringLiteral("sway") : QStringLiteral("weston"),
-                       QString::fromLocal8Bit(lines.last()));
+    const char *name = m_compositor == Compositor::Sway ? "sway" : m_compositor == Compositor::Weston ? "weston" : "cage";
+    m_error = QStringLiteral("%1 did not start: %2").arg(QLatin1String(name), QString::fromLocal8Bit(lines.last()));
     return false;
 }
 
@@ -118,7 +143,7 @@ bool WaylandServer::waitForSockets()
         const QStringList displays = runtime.entryList({QStringLiteral("wayland-*")}, QDir::System)
                                          .filter(QRegularExpression(QStringLiteral("^wayland-\\d+$")));
         const QStringList sockets = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-        if (!displays.isEmpty() && m_compositor == Compositor::Weston) {
+        if (!displays.isEmpty() && m_compositor != Compositor::Sway) {
             m_display = displays.first();
             return true;
         }

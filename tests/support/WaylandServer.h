@@ -8,14 +8,15 @@
 #include <QTemporaryDir>
 
 // A headless Wayland compositor of the test's own, with its clients: sway
-// (wlroots, with the layer shell), or weston (without it). sway refuses to
+// (wlroots, with the layer shell), weston (without it), or cage, a kiosk
+// compositor without it that runs one program and maximises its window. sway refuses to
 // run as root, so as root the compositor and every client run as nobody,
 // with a private runtime folder; the programs they run must lie in a folder
 // that user can read (programFolder). Stopped when the object goes.
 class WaylandServer
 {
 public:
-    enum class Compositor { Sway, Weston };
+    enum class Compositor { Sway, Weston, Cage };
 
     explicit WaylandServer(Compositor compositor = Compositor::Sway);
     ~WaylandServer();
@@ -23,6 +24,9 @@ public:
     // The first output at the given size, at (0, 0). False when the
     // compositor cannot run here; error() says why.
     bool start(const QSize &firstOutput);
+    // cage: runs the program (in programFolder) with the extra variables; its
+    // output has cage's own size. It ends when the program does.
+    bool startKiosk(const QStringList &command, const QMap<QString, QString> &extra = {});
     QString error() const { return m_error; }
 
     // A folder the compositor's user can read, for the programs it runs.
@@ -42,6 +46,8 @@ public:
 
 private:
     QStringList asUser(const QStringList &command, const QMap<QString, QString> &extra = {}) const;
+    bool prepare();
+    bool waitForStarted();
     bool waitForSockets();
 
     Compositor m_compositor;

@@ -127,13 +127,6 @@ void testEmbedding()
           "setParent into a destroyed window fails");
 }
 
-void testSleep()
-{
-    const ULONGLONG before = GetTickCount64();
-    HostWindow::sleep(200);
-    check(GetTickCount64() - before >= 150, "sleep blocks for the time given");
-}
-
 } // namespace
 
 int main()
@@ -141,7 +134,6 @@ int main()
     registerClass();
     testParse();
     testEmbedding();
-    testSleep();
     std::printf("%s: %d failure(s)\n", failures ? "FAILED" : "PASSED", failures);
     return failures ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 #include "tools/render/RenderOptions.h"
 
-#include "view/RenderScale.h"
-#include "view/SceneClock.h"
+#include "view/timing/RenderScale.h"
+#include "view/timing/SceneClock.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // drawn offscreen by the same view that the saver shows.
 
 #include "tools/render/RenderOptions.h"
-#include "view/QtRiver.h"
+#include "view/surfaces/QtRiver.h"
 #include "view/ViewSamples.h"
 
 #include <QApplication>
@@ -111,11 +111,11 @@ int main(int argc, char **argv)
 
     ViewSamples::probe(); // the live views' choice of samples
     TimedRiver view(options.screen, options.screenCount);
-    view.setFixedTime(options.time);
+    view.river().setFixedTime(options.time);
     view.setTexture(options.texture);
     if (!options.fragmentPath.isEmpty())
-        view.setFragmentShaderFile(options.fragmentPath);
-    view.pinRenderScale(options.scale); // never follows the frame times: the same picture on any renderer
+        view.river().setFragmentShaderFile(options.fragmentPath);
+    view.river().pinRenderScale(options.scale); // never follows the frame times: the same picture on any renderer
     view.resize(options.size);
 
     // Never shown: the widget makes its context and framebuffer object for
