@@ -2,6 +2,7 @@
 // daemon's arguments, drawing into real X windows of another program, on a
 // display of the test's own.
 
+#include "support/FrameReports.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -125,20 +126,6 @@ std::unique_ptr<QProcess> TestHack::start(const QString &program, const QStringL
     return process;
 }
 
-// Waits until the hack has reported more seconds of frames on stderr: by
-// then its event loop has handled whatever reached it before, many times over.
-bool secondsReported(QProcess &process, int seconds)
-{
-    process.readAllStandardError(); // the seconds before
-    QByteArray said;
-    return QTest::qWaitFor(
-        [&] {
-            said += process.readAllStandardError();
-            return said.count(" fps, ") >= seconds;
-        },
-        15000);
-}
-
 // 0 when none shows in time.
 XWindowId TestHack::waitForChild(XWindowId host)
 {
@@ -227,7 +214,7 @@ void TestHack::fillsAndFollowsHost()
     // swap: destroying a window mid-swap can crash the software renderer, a
     // fault of the driver that no program can guard against. A daemon ends
     // its window at any moment.
-    QVERIFY(secondsReported(*hack, 1));
+    QVERIFY(FrameReports::secondsReported(*hack, 1));
     m_windows->destroy(host);
     expectCleanEnd(*hack, 5000);
 }
@@ -273,7 +260,7 @@ void TestHack::drawsOnRootWindowBelowOthers()
     QVERIFY2(place(ours) < place(other), "the root picture covers another window");
 
     sendInput();
-    QVERIFY(secondsReported(*hack, 2));
+    QVERIFY(FrameReports::secondsReported(*hack, 2));
     QCOMPARE(hack->state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(hack->processId()), SIGTERM), 0);
     expectCleanEnd(*hack, 3000);
@@ -290,7 +277,7 @@ void TestHack::ownWindowIgnoresInput()
     QVERIFY2(frame.width() < 640 || frame.height() < 480, "a window of its own is not the whole screen");
 
     sendInput();
-    QVERIFY(secondsReported(*hack, 2));
+    QVERIFY(FrameReports::secondsReported(*hack, 2));
     QCOMPARE(hack->state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(hack->processId()), SIGTERM), 0);
     expectCleanEnd(*hack, 3000);

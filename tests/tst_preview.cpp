@@ -2,6 +2,7 @@
 // X window's id, watched from the X server on a display of the test's own.
 
 #include "app/HostWindow.h"
+#include "support/FrameReports.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -24,20 +25,6 @@ const int hostY = 40;
 // The program waits up to 5 s for a missing host, then quits at its next
 // timer tick; this leaves room for start-up on a busy machine.
 const int giveUpDeadline = 20000;
-
-// Waits until the program has reported more seconds of frames on stderr: by
-// then its event loop has handled whatever reached it before, many times over.
-bool secondsReported(QProcess &process, int seconds)
-{
-    process.readAllStandardError(); // the seconds before
-    QByteArray said;
-    return QTest::qWaitFor(
-        [&] {
-            said += process.readAllStandardError();
-            return said.count(" fps, ") >= seconds;
-        },
-        15000);
-}
 
 } // namespace
 
@@ -137,7 +124,7 @@ void TestPreview::fillsHostWithScene()
 
     // The size is taken once.
     m_windows->resize(host, QSize(hostWidth + 60, hostHeight + 40));
-    QVERIFY(secondsReported(preview, 2));
+    QVERIFY(FrameReports::secondsReported(preview, 2));
     QCOMPARE(m_windows->geometry(child), QRect(0, 0, hostWidth, hostHeight));
     QCOMPARE(preview.state(), QProcess::Running);
 
@@ -188,7 +175,7 @@ void TestPreview::ignoresInput()
     QVERIFY(QRect(0, 0, hostWidth, hostHeight).contains(x, y));
 
     // Many ticks of its timers later, still there.
-    QVERIFY(secondsReported(preview, 2));
+    QVERIFY(FrameReports::secondsReported(preview, 2));
     QCOMPARE(preview.state(), QProcess::Running);
     QCOMPARE(m_windows->shownChild(host), child);
 
