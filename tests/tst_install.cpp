@@ -115,10 +115,8 @@ void TestInstall::pickNextTextureAndLeave(bool unprivileged)
 {
     QProcess *dialog = start(QStringLiteral("Corvane.scr"), {}, unprivileged);
     QVERIFY(dialog->waitForStarted());
-    QByteArray window;
-    QVERIFY(m_server.run(QStringLiteral("xdotool"),
-                         {"search", "--sync", "--onlyvisible", "--name", "^Settings$"}, &window) == 0);
-    const QString id = QString::fromLatin1(window.split('\n').first());
+    const QString id = m_server.findWindow({"--onlyvisible", "--name", "^Settings$"});
+    QVERIFY(!id.isEmpty());
     m_server.run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
     QCOMPARE(m_server.run(QStringLiteral("xdotool"), {"key", "Down"}), 0);
     QCOMPARE(m_server.run(QStringLiteral("xdotool"), {"key", "Escape"}), 0);

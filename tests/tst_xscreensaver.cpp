@@ -345,13 +345,10 @@ void TestXScreenSaver::desktopEntryOpensSettings()
     settings.setProcessEnvironment(environment);
     settings.start(m_stage + QStringLiteral("/usr/bin/") + command.takeFirst(), command);
     QVERIFY(settings.waitForStarted(5000));
-    QByteArray window;
-    const int found = m_server.run(QStringLiteral("xdotool"),
-                                   {"search", "--sync", "--onlyvisible", "--name", "^Settings$"}, &window);
+    const QString window = m_server.findWindow({"--onlyvisible", "--name", "^Settings$"});
     settings.terminate();
     QVERIFY(settings.waitForFinished(10000));
-    QCOMPARE(found, 0);
-    QVERIFY(!window.trimmed().isEmpty());
+    QVERIFY(!window.isEmpty());
 }
 
 QStringList TestXScreenSaver::asUser(const QStringList &command) const

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <unistd.h>
@@ -162,6 +163,20 @@ int XServer::run(const QString &program, const QStringList &arguments, QByteArra
     if (output)
         *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString XServer::findWindow(const QStringList &search, int timeout) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QByteArray found;
+        if (run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + search, &found) == 0
+            && !found.trimmed().isEmpty())
+            return QString::fromLatin1(found.split('\n').first());
+        QTest::qWait(100);
+    } while (waited.elapsed() < timeout);
+    return QString();
 }
 
 QImage XServer::screenshot(int screen) const

@@ -32,6 +32,11 @@ public:
 
     // Runs a command on this display and waits for it; returns its exit code.
     int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
+    // The first window `xdotool search` finds with these arguments, searched
+    // once a round until the deadline: a search dies of a BadWindow when a
+    // window vanishes while it looks, as a program's short-lived windows do
+    // while it starts. Empty when none shows in time.
+    QString findWindow(const QStringList &search, int timeout = 30000) const;
     QImage screenshot(int screen = 0) const;
 
 private:
