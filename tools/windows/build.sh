@@ -124,8 +124,7 @@ fetch_qt_license() {
     rm -rf "$work"
 }
 
-build_qt() {
-    local work="$cache/qt-build-$key" started=$SECONDS
+configure_qt() {
     rm -rf "$work"
     mkdir -p "$work/source"
     echo "Fetching Debian's Qt source (qtbase-opensource-src $source_version)"
@@ -134,7 +133,6 @@ build_qt() {
     local tarball
     tarball=$(ls "$work/source/qtbase-opensource-src_$qt_version"*.orig.tar.xz)
     tar -xJf "$tarball" -C "$work/source"
-    local src="$work/source/qtbase-everywhere-src-$qt_version"
     tar -xJf "$work"/source/qtbase-opensource-src_*.debian.tar.xz -C "$src"
     echo "Applying Debian's patches"
     (cd "$src" && grep -v -E '^\s*(#|$)' debian/patches/series | while read -r patch; do
@@ -148,6 +146,19 @@ build_qt() {
         -prefix "$qt" -xplatform win32-g++ -device-option "CROSS_COMPILE=$tools/x86_64-w64-mingw32-" "${qt_options[@]}"
     finish_group || { tail -n 40 "$work/configure.log"; exit 1; }
     echo "Configured in $(( (SECONDS - started) / 60 )) min; building with $(nproc) jobs (about an hour on two cores)"
+    touch "$work/configured"
+}
+
+build_qt() {
+    local work="$cache/qt-build-$key" started=$SECONDS
+    local src="$work/source/qtbase-everywhere-src-$qt_version"
+    # An hour's build cut short (a closed terminal, a reboot) goes on where it stopped.
+    if [ -f "$work/configured" ]; then
+        echo "Resuming the Qt build left in $work"
+        cd "$work/build"
+    else
+        configure_qt
+    fi
 
     local total
     total=$(find "$src/src" -name '*.cpp' -o -name '*.c' | wc -l)
