@@ -68,7 +68,7 @@ void TestWayland::initTestCase()
         QSKIP(qPrintable(m_sway.error()));
     m_saver = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
     m_moving = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
-    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_POINTER_EXECUTABLE));
+    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
     QVERIFY(!m_saver.isEmpty() && !m_moving.isEmpty() && !m_pointer.isEmpty());
     QVERIFY(addOutput(QStringLiteral("HEADLESS-2"), QPoint(640, 0)));
 }

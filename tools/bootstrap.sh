@@ -10,6 +10,8 @@ test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-
                g++-mingw-w64-x86-64 wine64 xserver-xorg-core xserver-xorg-video-dummy util-linux
                libxfixes-dev faketime xscreensaver xscreensaver-gl desktop-file-utils
                sway grim wtype weston xsecurelock dbus-x11 cage xwayland)
+# KWin's headless session for its test, without the desktop it recommends.
+lean_test_packages=(kwin-wayland)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then
@@ -18,6 +20,9 @@ fi
 
 source tools/packages.sh
 install_missing "${packages[@]}"
+if [ "${1:-run}" = test ]; then
+    install_missing --no-install-recommends "${lean_test_packages[@]}"
+fi
 
 if [ "${1:-run}" = test ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null

@@ -2,9 +2,14 @@
 # Sourced by the build and test scripts: install_missing PACKAGE... installs
 # what is not installed yet from Debian's packages: directly as root, through
 # sudo otherwise, and stops with a message saying what to install when it can
-# do neither.
+# do neither. A first argument --no-install-recommends leaves out what they
+# recommend (a desktop's worth for a compositor a test merely runs).
 install_missing() {
-    local missing=() package
+    local missing=() package options=()
+    if [ "${1:-}" = --no-install-recommends ]; then
+        options=("$1")
+        shift
+    fi
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
     done
@@ -23,7 +28,7 @@ install_missing() {
     # Another apt may hold the lock for a while; wait for it instead of failing.
     local apt=(apt-get -o DPkg::Lock::Timeout=600)
     if ! "${as_root[@]}" "${apt[@]}" update -qq \
-        || ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}"; then
+        || ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${options[@]}" "${missing[@]}"; then
         echo "Could not install: ${missing[*]}${as_root:+ (through sudo)}" >&2
         echo "Install them as root with: apt-get install ${missing[*]}" >&2
         return 1

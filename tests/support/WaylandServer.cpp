@@ -1,5 +1,9 @@
 #include "WaylandServer.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +12,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -52,12 +57,20 @@ WaylandServer::~WaylandServer()
             m_server.waitForFinished(2000);
         }
     }
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.terminate();
+        if (!m_bus.waitForFinished(5000))
+            m_bus.kill();
+        m_bus.waitForFinished(2000);
+    }
 }
 
 bool WaylandServer::prepare()
 {
     QList<const char *> tools{"sway", "swaymsg", "grim", "setpriv"};
-    if (m_compositor == Compositor::Weston)
+    if (m_compositor == Compositor::KWin)
+        tools = {"kwin_wayland", "dbus-daemon", "setpriv"};
+    else if (m_compositor == Compositor::Weston)
         tools = {"weston", "weston-screenshooter", "setpriv"};
     else if (m_compositor == Compositor::Cage)
         tools = {"cage", "Xwayland", "grim", "setpriv"}; // cage ends at once without Xwayland
@@ -92,11 +105,52 @@ bool WaylandServer::startKiosk(const QStringList &command, const QMap<QString, Q
     return waitForStarted();
 }
 
-bool WaylandServer::start(const QSize &firstOutput)
+// KWin's own session bus, which the test itself may use too: its screenshots
+// come through it.
+bool WaylandServer::startBus()
+{
+    const QString config = m_runtime.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("<busconfig>\n"
+                              "  <include>/usr/share/dbus-1/session.conf</include>\n"
+                              "  <listen>unix:path=%1</listen>\n"
+                              "  <policy context=\"default\"><allow user=\"%2\"/></policy>\n"
+                              "</busconfig>\n")
+                   .arg(m_runtime.filePath(QStringLiteral("bus")))
+                   .arg(geteuid())
+                   .toUtf8());
+    file.close();
+    giveToUser(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(m_bus, {QStringLiteral("dbus-daemon"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                  QStringLiteral("--config-file=%1").arg(config)});
+    if (!m_bus.waitForReadyRead(20000)) {
+        m_error = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    m_busAddress = QString::fromLocal8Bit(m_bus.readLine().trimmed());
+    return true;
+}
+
+bool WaylandServer::start(const QSize &firstOutput, int outputs)
 {
     if (!prepare())
         return false;
-    if (m_compositor == Compositor::Weston) {
+    if (m_compositor == Compositor::KWin) {
+        // The installed KWin carries a file capability that a container refuses; a plain copy runs.
+        const QString kwin = copyProgram(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")));
+        if (kwin.isEmpty() || !startBus())
+            return false;
+        start(m_server, {kwin, QStringLiteral("--virtual"), QStringLiteral("--width"), QString::number(firstOutput.width()),
+                         QStringLiteral("--height"), QString::number(firstOutput.height()),
+                         QStringLiteral("--output-count"), QString::number(outputs),
+                         QStringLiteral("--socket"), QStringLiteral("wayland-1")},
+              {{QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1")},
+               {QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1")},
+               {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    } else if (m_compositor == Compositor::Weston) {
         // --debug: weston-screenshooter may read the outputs back.
         start(m_server, {QStringLiteral("weston"), QStringLiteral("--debug"), QStringLiteral("--backend=headless-backend.so"),
                          QStringLiteral("--use-pixman"), QStringLiteral("--width=%1").arg(firstOutput.width()),
@@ -128,7 +182,10 @@ bool WaylandServer::waitForStarted()
     QFile log(m_runtime.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
     const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-    const char *name = m_compositor == Compositor::Sway ? "sway" : m_compositor == Compositor::Weston ? "weston" : "cage";
+    const char *name = m_compositor == Compositor::Sway     ? "sway"
+                       : m_compositor == Compositor::KWin   ? "KWin"
+                       : m_compositor == Compositor::Weston ? "weston"
+                                                            : "cage";
     m_error = QStringLiteral("%1 did not start: %2").arg(QLatin1String(name), QString::fromLocal8Bit(lines.last()));
     return false;
 }
@@ -183,6 +240,8 @@ QStringList WaylandServer::asUser(const QStringList &command, const QMap<QString
         line << QStringLiteral("WAYLAND_DISPLAY=%1").arg(m_display);
     if (!m_socket.isEmpty())
         line << QStringLiteral("SWAYSOCK=%1").arg(m_socket);
+    if (!m_busAddress.isEmpty())
+        line << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=%1").arg(m_busAddress);
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         line << QStringLiteral("%1=%2").arg(it.key(), it.value());
     return line + command;
@@ -217,8 +276,50 @@ void WaylandServer::start(QProcess &process, const QStringList &command, const Q
     process.start(line.first(), line.mid(1));
 }
 
+QImage WaylandServer::kwinScreenshot() const
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("kwin ") + m_busAddress);
+    int pipeEnds[2];
+    if (!bus.isConnected() || pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return QImage();
+    QDBusMessage reply;
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"),
+                                                           QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                                           QStringLiteral("org.kde.KWin.ScreenShot2"),
+                                                           QStringLiteral("CaptureWorkspace"));
+        call << QVariantMap{{QStringLiteral("native-resolution"), true}}
+             << QVariant::fromValue(QDBusUnixFileDescriptor(pipeEnds[1]));
+        reply = bus.call(call, QDBus::Block, 20000);
+    } // the message's copy of the writing end closed with it: the pipe can end
+    close(pipeEnds[1]);
+    // KWin answers first and then writes the pixels, in a thread of its own.
+    QByteArray pixels;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        char chunk[65536];
+        ssize_t got;
+        while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+            pixels.append(chunk, int(got));
+    }
+    close(pipeEnds[0]);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QImage();
+    const QVariantMap about = qdbus_cast<QVariantMap>(reply.arguments().first());
+    const int width = about.value(QStringLiteral("width")).toInt();
+    const int height = about.value(QStringLiteral("height")).toInt();
+    const int stride = about.value(QStringLiteral("stride")).toInt();
+    const auto format = QImage::Format(about.value(QStringLiteral("format")).toInt());
+    if (width <= 0 || height <= 0 || pixels.size() < stride * height)
+        return QImage();
+    return QImage(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride, format)
+        .copy()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 QImage WaylandServer::screenshot(const QString &output) const
 {
+    if (m_compositor == Compositor::KWin)
+        return kwinScreenshot();
     if (m_compositor == Compositor::Weston) {
         QDir folder(m_runtime.path());
         for (const QString &old : folder.entryList({QStringLiteral("wayland-screenshot-*.png")}))

@@ -8,22 +8,24 @@
 #include <QTemporaryDir>
 
 // A headless Wayland compositor of the test's own, with its clients: sway
-// (wlroots, with the layer shell), weston (without it), or cage, a kiosk
-// compositor without it that runs one program and maximises its window. sway refuses to
+// (wlroots, with the layer shell), KWin (with it, in a session bus of its
+// own), weston (without it), or cage, a kiosk compositor without it that runs
+// one program and maximises its window. sway refuses to
 // run as root, so as root the compositor and every client run as nobody,
 // with a private runtime folder; the programs they run must lie in a folder
 // that user can read (programFolder). Stopped when the object goes.
 class WaylandServer
 {
 public:
-    enum class Compositor { Sway, Weston, Cage };
+    enum class Compositor { Sway, KWin, Weston, Cage };
 
     explicit WaylandServer(Compositor compositor = Compositor::Sway);
     ~WaylandServer();
 
-    // The first output at the given size, at (0, 0). False when the
+    // The first output at the given size, at (0, 0); KWin starts with as
+    // many outputs of that size as asked, side by side. False when the
     // compositor cannot run here; error() says why.
-    bool start(const QSize &firstOutput);
+    bool start(const QSize &firstOutput, int outputs = 1);
     // cage: runs the program (in programFolder) with the extra variables; its
     // output has cage's own size. It ends when the program does.
     bool startKiosk(const QStringList &command, const QMap<QString, QString> &extra = {});
@@ -41,7 +43,8 @@ public:
     int run(const QStringList &command, QByteArray *output = nullptr, int timeout = 30000) const;
     // Starts a client with the session's environment, plus extra variables.
     void start(QProcess &process, const QStringList &command, const QMap<QString, QString> &extra = {}) const;
-    // Every output as the compositor shows it, or with sway one output by name.
+    // Every output as the compositor shows it, or with sway one output by name
+    // (KWin's through its D-Bus screenshot interface).
     QImage screenshot(const QString &output = QString()) const;
 
 private:
@@ -49,11 +52,15 @@ private:
     bool prepare();
     bool waitForStarted();
     bool waitForSockets();
+    bool startBus();
+    QImage kwinScreenshot() const;
 
     Compositor m_compositor;
     QTemporaryDir m_runtime;  // the user's XDG_RUNTIME_DIR
     QTemporaryDir m_programs; // readable by the user
     QProcess m_server;
+    QProcess m_bus;       // KWin's session bus
+    QString m_busAddress;
     QString m_display;
     QString m_socket;
     QString m_error;

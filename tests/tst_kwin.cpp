@@ -1,0 +1,194 @@
+// The saver in KWin's Wayland session (headless, virtual outputs): the layer
+// shell's overlay covers every output as one picture, and a key, a button or
+// the twelfth move ends it with status 0. Pictures come through KWin's D-Bus
+// screenshots, keys and pointer through its fake input.
+
+#include "support/PictureMeasures.h"
+#include "support/WaylandServer.h"
+
+#include <QtTest>
+
+namespace {
+
+const QSize outputSize(640, 360);
+const int patience = 60000;
+const int keyA = 30; // KEY_A
+
+// The moving fixture keeps green at 0.9 under the vignette, never below 40
+// where it draws, and its red and blue add up to green / 0.9; KWin's bare
+// desktop is black.
+bool drawnAt(const QImage &shot, const QPoint &at)
+{
+    if (!shot.rect().contains(at))
+        return false;
+    const QRgb pixel = shot.pixel(at);
+    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
+}
+
+// Corners and middle of every output, side by side from the left.
+bool covered(const QImage &shot, int outputs)
+{
+    if (shot.size() != QSize(outputSize.width() * outputs, outputSize.height()))
+        return false;
+    for (int i = 0; i < outputs; ++i) {
+        const QRect inside = QRect(QPoint(i * outputSize.width(), 0), outputSize).adjusted(0, 0, -1, -1);
+        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
+                                 inside.center()}) {
+            if (!drawnAt(shot, at))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TestKWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void coversOutputsAsOnePicture_data();
+    void coversOutputsAsOnePicture();
+    void inputEnds_data();
+    void inputEnds();
+
+private:
+    // KWin with the given outputs and the saver on them, drawn over all;
+    // no saver when KWin cannot run here (skipped).
+    void startCovered(int outputs);
+    // Waits until the picture has changed the given number of times.
+    bool waitForFrames(int frames);
+
+    QScopedPointer<WaylandServer> m_kwin;
+    QScopedPointer<QProcess> m_saver;
+};
+
+void TestKWin::cleanup()
+{
+    if (m_saver && m_saver->state() != QProcess::NotRunning) {
+        m_saver->kill();
+        m_saver->waitForFinished();
+    }
+    m_saver.reset();
+    m_kwin.reset();
+}
+
+void TestKWin::startCovered(int outputs)
+{
+    m_kwin.reset(new WaylandServer(WaylandServer::Compositor::KWin));
+    if (!m_kwin->start(outputSize, outputs))
+        QSKIP(qPrintable(m_kwin->error()));
+    const QString program = m_kwin->copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    QVERIFY(!program.isEmpty());
+    m_saver.reset(new QProcess);
+    m_saver->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Every pixel drawn, whatever the frames cost: the seam is compared column by column.
+    m_kwin->start(*m_saver, {program, QStringLiteral("/s")}, {{QStringLiteral("CORVANE_RENDER_SCALE"), "1"}});
+    QVERIFY(m_saver->waitForStarted());
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_kwin->screenshot(), covered(shot, outputs)), patience);
+}
+
+bool TestKWin::waitForFrames(int frames)
+{
+    QImage last = m_kwin->screenshot();
+    QElapsedTimer waited;
+    waited.start();
+    while (frames > 0) {
+        if (waited.elapsed() > patience || m_saver->state() != QProcess::Running)
+            return false;
+        const QImage now = m_kwin->screenshot();
+        if (!now.isNull() && now != last) {
+            last = now;
+            --frames;
+        }
+    }
+    return true;
+}
+
+void TestKWin::coversOutputsAsOnePicture_data()
+{
+    QTest::addColumn<int>("outputs");
+    QTest::newRow("one output") << 1;
+    QTest::newRow("two outputs") << 2;
+}
+
+// Over everything on every output in every shot, and across the seams one
+// picture. The saver shows its windows' buffers one right after another, and
+// KWin's screenshot may fall between the two (the picture moves with every
+// frame): a seam that joins in a quarter of the shots shows the strips right;
+// strips cut wrong, or drawn at different moments, join in none.
+void TestKWin::coversOutputsAsOnePicture()
+{
+    QFETCH(int, outputs);
+    startCovered(outputs);
+    if (QTest::currentTestFailed() || !m_saver)
+        return; // failed, or skipped where KWin cannot run
+    const int shots = 12;
+    QStringList seams;
+    int joined = 0;
+    for (int round = 0; round < shots; ++round) {
+        QVERIFY(waitForFrames(1));
+        const QImage shot = m_kwin->screenshot();
+        QVERIFY(covered(shot, outputs));
+        bool joins = true;
+        for (int seam = 1; seam < outputs; ++seam) {
+            const PictureMeasures::Seam measured = PictureMeasures::seam(shot, seam * outputSize.width());
+            joins = joins && measured.joins(shot.height());
+            seams << QStringLiteral("%1/%2").arg(measured.across).arg(measured.inside);
+        }
+        joined += joins ? 1 : 0;
+    }
+    QVERIFY2(joined * 4 >= shots,
+             qPrintable(QStringLiteral("joined in %1 of %2 shots (across/inside: %3)")
+                            .arg(joined)
+                            .arg(shots)
+                            .arg(seams.join(QStringLiteral(", ")))));
+}
+
+void TestKWin::inputEnds_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("a key") << QStringList{QStringLiteral("key %1").arg(keyA)};
+    QTest::newRow("a button") << QStringList{QStringLiteral("click")};
+    QStringList moves;
+    for (int step = 0; step < 12; ++step)
+        moves << QStringLiteral("move %1 %2").arg(7 + step % 3).arg(3 + step % 2);
+    QTest::newRow("the twelfth move") << moves;
+}
+
+// Every command but the last leaves it flying; the last ends it with status 0.
+void TestKWin::inputEnds()
+{
+    QFETCH(QStringList, commands);
+    startCovered(2);
+    if (QTest::currentTestFailed() || !m_saver)
+        return;
+
+    QProcess input;
+    input.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_kwin->start(input, {m_kwin->copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE))});
+    QVERIFY(input.waitForReadyRead(patience));
+    QCOMPARE(input.readLine().trimmed(), QByteArray("ready"));
+    // The new input device gives the seat a pointer and a keyboard, which
+    // the saver takes up within a frame or two.
+    QVERIFY(waitForFrames(3));
+    for (int i = 0; i < commands.size(); ++i) {
+        // Each command lands on the saver before the next: the frames after it show it was taken.
+        if (i > 0)
+            QVERIFY2(waitForFrames(2), qPrintable(QStringLiteral("ended after %1 of %2").arg(i).arg(commands.size())));
+        input.write(commands.at(i).toLatin1() + '\n');
+        QVERIFY(input.waitForReadyRead(patience));
+        QCOMPARE(input.readLine().trimmed(), QByteArray("done"));
+    }
+    QVERIFY2(m_saver->waitForFinished(patience), "the saver did not end");
+    QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_saver->exitCode(), 0);
+    input.closeWriteChannel();
+    QVERIFY(input.waitForFinished(patience));
+}
+
+QTEST_GUILESS_MAIN(TestKWin)
+#include "tst_kwin.moc"
