@@ -186,7 +186,8 @@ host_ask() {
 }
 
 host_stop() {
-    echo quit >&"${HOST[1]}" 2>/dev/null
+    # A host that has ended already leaves no pipe to write to.
+    [ -n "${HOST[1]:-}" ] && echo quit >&"${HOST[1]}" 2>/dev/null
     wait "$host_pid" 2>/dev/null
     host_pid=""
 }
@@ -430,8 +431,12 @@ else fail "a broken shader writes Corvane.log beside the program" "$(ls "$work/w
 
 # Windows' own renderer, where no GL driver is installed, offers GL 1.1 and no
 # GLSL. Wine draws with the host's Mesa, which is told to report as little.
+# Wine's Direct3D, which Qt asks for the adapter's name, is built on that same
+# GL and cannot start on it (Windows' own keeps working there): it is told to
+# do without GL.
 start_old_gl() {
-    as_user env MESA_GL_VERSION_OVERRIDE=1.1 MESA_GLSL_VERSION_OVERRIDE=100 CORVANE_FRAME_STATS=1 \
+    as_user env MESA_GL_VERSION_OVERRIDE=1.1 MESA_GLSL_VERSION_OVERRIDE=100 WINE_D3D_CONFIG=renderer=no3d \
+        CORVANE_FRAME_STATS=1 \
         wine "$@" >"$work/program.out" 2>&1 &
     program_pid=$!
 }
