@@ -30,9 +30,12 @@ X11Blanking::X11Blanking(const std::function<void()> &changed)
     }
     m_monitorsOff = monitorsOff();
     m_poll.setInterval(pollMilliseconds);
-    connect(&m_poll, &QTimer::timeout, this, [this] { update(m_saverOn, monitorsOff()); });
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        update(m_saverOn, monitorsOff());
+        readEvents();
+    });
     m_poll.start();
-    XFlush(m_display);
+    readEvents();
 }
 
 X11Blanking::~X11Blanking()
@@ -41,6 +44,8 @@ X11Blanking::~X11Blanking()
         XCloseDisplay(m_display);
 }
 
+// A request's reply may bring events into Xlib's queue, where the socket no
+// longer shows them: the queue is read after each request too.
 void X11Blanking::readEvents()
 {
     bool saverOn = m_saverOn;

@@ -51,7 +51,7 @@ X11Coverage::X11Coverage(const std::function<void()> &changed)
     connect(m_notifier, &QSocketNotifier::activated, this, &X11Coverage::readEvents);
     readClients();
     readFullScreens();
-    XFlush(m_display);
+    readEvents();
 }
 
 X11Coverage::~X11Coverage()
@@ -93,46 +93,51 @@ bool X11Coverage::isCovered(QWindow *window) const
     return false;
 }
 
+// The requests that follow events read whatever events come with their
+// replies into Xlib's queue, where the socket no longer shows them: the
+// queue is read until it stays empty.
 void X11Coverage::readEvents()
 {
     static const Atom clientList = XInternAtom(m_display, "_NET_CLIENT_LIST", False);
     static const Atom state = XInternAtom(m_display, "_NET_WM_STATE", False);
-    bool clients = false;
-    bool fullScreens = false;
-    bool visibility = false;
     while (XPending(m_display)) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        const auto own = m_windows.find(event.xany.window);
-        switch (event.type) {
-        case VisibilityNotify:
-            if (own != m_windows.end()) {
-                own->obscured = event.xvisibility.state == VisibilityFullyObscured;
-                visibility = true;
+        bool clients = false;
+        bool fullScreens = false;
+        bool visibility = false;
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const auto own = m_windows.find(event.xany.window);
+            switch (event.type) {
+            case VisibilityNotify:
+                if (own != m_windows.end()) {
+                    own->obscured = event.xvisibility.state == VisibilityFullyObscured;
+                    visibility = true;
+                }
+                break;
+            case PropertyNotify:
+                if (event.xproperty.atom == clientList)
+                    clients = true;
+                else if (event.xproperty.atom == state)
+                    fullScreens = true;
+                break;
+            case ConfigureNotify:
+            case MapNotify:
+            case UnmapNotify:
+            case DestroyNotify:
+                fullScreens = fullScreens || own == m_windows.end();
+                break;
+            default:
+                break;
             }
-            break;
-        case PropertyNotify:
-            if (event.xproperty.atom == clientList)
-                clients = true;
-            else if (event.xproperty.atom == state)
-                fullScreens = true;
-            break;
-        case ConfigureNotify:
-        case MapNotify:
-        case UnmapNotify:
-        case DestroyNotify:
-            fullScreens = fullScreens || own == m_windows.end();
-            break;
-        default:
-            break;
         }
+        if (clients)
+            readClients();
+        if (clients || fullScreens)
+            readFullScreens();
+        if (clients || fullScreens || visibility)
+            m_changed();
     }
-    if (clients)
-        readClients();
-    if (clients || fullScreens)
-        readFullScreens();
-    if (clients || fullScreens || visibility)
-        m_changed();
 }
 
 // Every client of the window manager, each watched for its state and place.
