@@ -74,6 +74,11 @@ private slots:
     void oneASessionEndsOnSignal();
 
 private:
+    XWindowId opened(XWindowId window)
+    {
+        m_opened.append(window);
+        return window;
+    }
     void start(QProcess &process, const XServer &server, const QStringList &options = {},
                const QMap<QString, QString> &extra = {});
     // Waits for frames to stop for good: a quiet span, then a second one in
@@ -82,6 +87,7 @@ private:
 
     XServer m_server;
     QScopedPointer<XWindows> m_windows;
+    QList<XWindowId> m_opened; // by the cases, destroyed after each
     QTemporaryDir m_runtime; // the session's XDG_RUNTIME_DIR, where the lock lies
     QScopedPointer<QProcess> m_process;
 };
@@ -98,6 +104,11 @@ void TestWallpaperX11::initTestCase()
 
 void TestWallpaperX11::cleanup()
 {
+    // Windows a failed case left would cover the next case's.
+    for (XWindowId window : qAsConst(m_opened))
+        m_windows->destroy(window);
+    m_opened.clear();
+    m_server.run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished();
@@ -139,7 +150,7 @@ void TestWallpaperX11::expectAsleep(QProcess &process, FrameWatch &frames)
 void TestWallpaperX11::withoutWindowManager()
 {
     const QRect place(100, 80, 200, 150);
-    const XWindowId window = m_windows->create(place);
+    const XWindowId window = opened(m_windows->create(place));
     m_process.reset(new QProcess);
     start(*m_process, m_server);
     FrameWatch frames(*m_process);
@@ -167,7 +178,7 @@ void TestWallpaperX11::underWindowsAndDeafToInput()
     QTRY_VERIFY_WITH_TIMEOUT(covered(m_server.screenshot()), patience);
 
     const QSize size(200, 150);
-    const XWindowId window = m_windows->create(QRect(QPoint(100, 80), size));
+    const XWindowId window = opened(m_windows->create(QRect(QPoint(100, 80), size)));
     QTRY_COMPARE_WITH_TIMEOUT(pixelsOf(m_server.screenshot(), windowColour), size.width() * size.height(), patience);
     for (int round = 0; round < 3; ++round) {
         QVERIFY(frames.waitForFrames(0, 3));
@@ -217,16 +228,16 @@ void TestWallpaperX11::asleepWhenUnseen()
 
     XWindowId window = 0;
     if (how == QLatin1String("full screen")) {
-        window = m_windows->create(QRect(QPoint(50, 50), QSize(100, 100)));
+        window = opened(m_windows->create(QRect(QPoint(50, 50), QSize(100, 100))));
         m_windows->setFullScreen(window, true);
         QTRY_COMPARE_WITH_TIMEOUT(pixelsOf(m_server.screenshot(), windowColour), screenSize.width() * screenSize.height(),
                                   patience);
     } else if (how == QLatin1String("unmanaged")) {
-        window = m_windows->createUnmanaged(QRect(QPoint(0, 0), screenSize));
+        window = opened(m_windows->createUnmanaged(QRect(QPoint(0, 0), screenSize)));
     } else if (how == QLatin1String("blank")) {
         QCOMPARE(m_server.run(QStringLiteral("xset"), {"s", "activate"}), 0);
     } else {
-        window = m_windows->create(QRect(QPoint(0, 0), screenSize - QSize(100, 100)));
+        window = opened(m_windows->create(QRect(QPoint(0, 0), screenSize - QSize(100, 100))));
     }
     QElapsedTimer hidden;
     hidden.start();
