@@ -56,13 +56,17 @@ span() {
     ticks1=$(cpu_ticks "$wallpaper")
     last_line=$(wc -l <"$work/stats")
     cpu_ms=$(((ticks1 - ticks0) * 1000 / $(getconf CLK_TCK)))
-    # Frames: the count of the last stats line less that of the line before the span.
-    frames=$(sed -n "1,${last_line}p" "$work/stats" | sed -n 's/.*(frame \([0-9]*\) at.*/\1/p' | tail -1)
-    frames_before=$(sed -n "1,$((first_line - 1))p" "$work/stats" | sed -n 's/.*(frame \([0-9]*\) at.*/\1/p' | tail -1)
-    awk -v cpu_ms="$cpu_ms" -v span="$seconds" -v frames="${frames:-0}" -v before="${frames_before:-0}" 'BEGIN {
-        n = frames - before
-        printf "%.1f %.1f %s\n", cpu_ms / span / 10, n / span, n > 0 ? sprintf("%.0f", cpu_ms / n) : "-"
-    }'
+    # Frames: the count of the span's last stats line less that of the last line before it.
+    awk -v first="$first_line" -v last="$last_line" -v cpu_ms="$cpu_ms" -v span="$seconds" '
+        match($0, /\(frame [0-9]+ at/) {
+            count = substr($0, RSTART + 7, RLENGTH - 10) + 0
+            if (NR < first) before = count
+            if (NR <= last) after = count
+        }
+        END {
+            n = after - before
+            printf "%.1f %.1f %s\n", cpu_ms / span / 10, n / span, (n > 0 ? sprintf("%.0f", cpu_ms / n) : "-")
+        }' "$work/stats"
 }
 
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores"
