@@ -24,6 +24,7 @@ WallpaperWindows::WallpaperWindows(const HackOptions &options)
                 [this](RiverWindow *window) { show(window); }, {}, [this] { laidOut(); },
                 [this](RiverWindow *window) { return isSeen(window); }})
     , m_power([this] { wakeOrSleep(); })
+    , m_lock([this] { wakeOrSleep(); })
 {
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
     if (onX11()) {
@@ -87,5 +88,5 @@ void WallpaperWindows::wakeOrSleep()
 {
     const bool batterySleeps = m_power.onBattery() && !m_options.runOnBattery;
     const bool blanked = m_blanking && m_blanking->isBlanked();
-    m_strips.frames().setRunning(!batterySleeps && !blanked);
+    m_strips.frames().setRunning(!batterySleeps && !blanked && !m_lock.isLocked());
 }

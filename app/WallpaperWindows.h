@@ -2,6 +2,7 @@
 
 #include "app/HackOptions.h"
 #include "app/PowerSource.h"
+#include "app/SessionLock.h"
 #include "app/StripWindows.h"
 
 #include <QList>
@@ -18,7 +19,8 @@ class X11Coverage;
 // frame callbacks and so draws nothing. On X11 they are desktop windows kept
 // at the bottom; a window covered whole or under a full-screen window draws
 // nothing (X11Coverage), and none draws while the server has blanked the
-// screen (X11Blanking). On battery none draws unless the options say so.
+// screen (X11Blanking). None draws while the login manager reports the
+// session locked (SessionLock), nor on battery unless the options say so.
 // Waking, they draw the current moment of their one clock.
 class WallpaperWindows
 {
@@ -38,6 +40,7 @@ private:
     HackOptions m_options;
     StripWindows m_strips;
     PowerSource m_power;
+    SessionLock m_lock;
     QScopedPointer<X11Coverage> m_coverage;
     QScopedPointer<X11Blanking> m_blanking;
 };

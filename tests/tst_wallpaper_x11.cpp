@@ -1,4 +1,5 @@
 #include "support/FrameWatch.h"
+#include "support/SystemServices.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -8,8 +9,10 @@
 
 // The wallpaper (--wallpaper) on X11 as a user meets it: the real program on
 // Xvfb under a window manager (openbox), with windows of other clients
-// opened, covered, made full screen; its frames counted from its stats
-// lines on stderr and its CPU time read from the system.
+// opened, covered, made full screen, the session locked and the plug pulled;
+// its frames counted from its stats lines on stderr and its CPU time read
+// from the system. Its system bus is the test's, where the test answers as
+// the login manager and UPower.
 namespace {
 
 const QSize screenSize(640, 480);
@@ -86,6 +89,8 @@ private:
     void expectAsleep(QProcess &process, FrameWatch &frames);
 
     XServer m_server;
+    SystemServices m_services;
+    bool m_servicesRun = false;
     QScopedPointer<XWindows> m_windows;
     QList<XWindowId> m_opened; // by the cases, destroyed after each
     QTemporaryDir m_runtime; // the session's XDG_RUNTIME_DIR, where the lock lies
@@ -100,6 +105,9 @@ void TestWallpaperX11::initTestCase()
     QVERIFY(m_server.startXvfb({QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height())}));
     m_windows.reset(new XWindows(m_server.display()));
     QVERIFY(m_windows->isOpen());
+    m_servicesRun = m_services.start();
+    if (!m_servicesRun)
+        qWarning("%s: the cases of the system bus are skipped", qPrintable(m_services.error()));
 }
 
 void TestWallpaperX11::cleanup()
@@ -109,6 +117,8 @@ void TestWallpaperX11::cleanup()
         m_windows->destroy(window);
     m_opened.clear();
     m_server.run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
+    if (m_servicesRun)
+        m_services.setLocked(false);
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished();
@@ -124,6 +134,9 @@ void TestWallpaperX11::start(QProcess &process, const XServer &server, const QSt
     environment.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("XDG_SESSION_ID"));
+    if (m_servicesRun)
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_services.address());
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
@@ -209,6 +222,7 @@ void TestWallpaperX11::asleepWhenUnseen_data()
     QTest::newRow("full-screen window") << "full screen" << true;
     QTest::newRow("window over the whole screen (a locker's)") << "unmanaged" << true;
     QTest::newRow("the server's screen saver") << "blank" << true;
+    QTest::newRow("the session locked (login manager)") << "locked" << true;
     QTest::newRow("a window over part of it") << "part" << false;
 }
 
@@ -220,6 +234,8 @@ void TestWallpaperX11::asleepWhenUnseen()
     QFETCH(bool, asleep);
     if (!m_server.startWindowManager())
         QSKIP(qPrintable(m_server.error()));
+    if (how == QLatin1String("locked") && !m_servicesRun)
+        QSKIP(qPrintable(m_services.error()));
 
     m_process.reset(new QProcess);
     start(*m_process, m_server);
@@ -236,6 +252,8 @@ void TestWallpaperX11::asleepWhenUnseen()
         window = opened(m_windows->createUnmanaged(QRect(QPoint(0, 0), screenSize)));
     } else if (how == QLatin1String("blank")) {
         QCOMPARE(m_server.run(QStringLiteral("xset"), {"s", "activate"}), 0);
+    } else if (how == QLatin1String("locked")) {
+        m_services.setLocked(true);
     } else {
         window = opened(m_windows->create(QRect(QPoint(0, 0), screenSize - QSize(100, 100))));
     }
@@ -251,6 +269,8 @@ void TestWallpaperX11::asleepWhenUnseen()
             return;
         if (how == QLatin1String("blank"))
             QCOMPARE(m_server.run(QStringLiteral("xset"), {"s", "reset"}), 0);
+        else if (how == QLatin1String("locked"))
+            m_services.setLocked(false);
         else if (how == QLatin1String("full screen"))
             m_windows->setFullScreen(window, false);
         else
@@ -268,36 +288,53 @@ void TestWallpaperX11::asleepWhenUnseen()
 
 void TestWallpaperX11::asleepOnBattery_data()
 {
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("asleep");
 
-    QTest::newRow("default") << QStringList{} << true;
-    QTest::newRow("--run-on-battery") << QStringList{QStringLiteral("--run-on-battery")} << false;
+    QTest::newRow("the kernel's supplies") << "supplies" << QStringList{} << true;
+    QTest::newRow("the kernel's supplies, --run-on-battery")
+        << "supplies" << QStringList{QStringLiteral("--run-on-battery")} << false;
+    // Last: from here on UPower runs.
+    QTest::newRow("UPower") << "upower" << QStringList{} << true;
 }
 
-// The power state from a folder laid out like the kernel's: the plug pulled,
-// then put back.
+// The plug pulled, then put back: the power state from a folder laid out
+// like the kernel's power supplies, or from UPower.
 void TestWallpaperX11::asleepOnBattery()
 {
+    QFETCH(QString, source);
     QFETCH(QStringList, options);
     QFETCH(bool, asleep);
 
     QTemporaryDir supplies;
     const QString mains = supplies.filePath(QStringLiteral("AC"));
     const QString battery = supplies.filePath(QStringLiteral("BAT0"));
-    writeFile(mains + QStringLiteral("/type"), "Mains");
-    writeFile(mains + QStringLiteral("/online"), "1");
-    writeFile(battery + QStringLiteral("/type"), "Battery");
-    writeFile(battery + QStringLiteral("/scope"), "System");
-    writeFile(battery + QStringLiteral("/status"), "Charging");
+    const bool upower = source == QLatin1String("upower");
+    auto plug = [&](bool in) {
+        if (upower)
+            return m_services.setOnBattery(!in);
+        writeFile(mains + QStringLiteral("/online"), in ? "1" : "0");
+        writeFile(battery + QStringLiteral("/status"), in ? "Charging" : "Discharging");
+    };
+    QMap<QString, QString> extra;
+    if (upower) {
+        if (!m_servicesRun)
+            QSKIP(qPrintable(m_services.error()));
+    } else {
+        writeFile(mains + QStringLiteral("/type"), "Mains");
+        writeFile(battery + QStringLiteral("/type"), "Battery");
+        writeFile(battery + QStringLiteral("/scope"), "System");
+        extra.insert(QStringLiteral("CORVANE_POWER_SUPPLY_DIR"), supplies.path());
+    }
+    plug(true);
 
     m_process.reset(new QProcess);
-    start(*m_process, m_server, options, {{QStringLiteral("CORVANE_POWER_SUPPLY_DIR"), supplies.path()}});
+    start(*m_process, m_server, options, extra);
     FrameWatch frames(*m_process);
     QVERIFY(frames.waitForFrames(0, 5));
 
-    writeFile(mains + QStringLiteral("/online"), "0");
-    writeFile(battery + QStringLiteral("/status"), "Discharging");
+    plug(false);
     if (!asleep) {
         // Longer than the supplies take to be read again.
         QVERIFY(frames.waitForFrames(0, 60));
@@ -306,8 +343,7 @@ void TestWallpaperX11::asleepOnBattery()
     expectAsleep(*m_process, frames);
     if (QTest::currentTestFailed())
         return;
-    writeFile(mains + QStringLiteral("/online"), "1");
-    writeFile(battery + QStringLiteral("/status"), "Charging");
+    plug(true);
     QVERIFY2(frames.waitForFrames(0, 3), "it did not wake");
 }
 
