@@ -67,6 +67,8 @@ void WallpaperWindows::show(RiverWindow *window) const
     // Without a window manager nothing else keeps it under the others.
     if (onX11())
         window->lower();
+    else if (WaylandSession::usesLayerShell())
+        WaylandSession::takeNoInput(window);
 }
 
 void WallpaperWindows::laidOut()

@@ -8,6 +8,8 @@
 #include <wayland-client.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -179,6 +181,21 @@ void makeBackground(QWindow *window, QScreen *screen)
     surface->setLayer(LayerShellQt::Window::LayerBackground);
     surface->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityNone);
     surface->setScope(QStringLiteral("corvane-wallpaper"));
+}
+
+void takeNoInput(QWindow *window)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    if (!native)
+        return;
+    auto *surface = static_cast<wl_surface *>(native->nativeResourceForWindow("surface", window));
+    auto *compositor = static_cast<wl_compositor *>(native->nativeResourceForIntegration("compositor"));
+    if (!surface || !compositor)
+        return;
+    wl_region *nothing = wl_compositor_create_region(compositor);
+    wl_surface_set_input_region(surface, nothing);
+    wl_region_destroy(nothing);
+    // Taken with the surface's next frame.
 }
 
 } // namespace WaylandSession

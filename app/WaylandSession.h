@@ -33,5 +33,8 @@ void makeOverlay(QWindow *window, QScreen *screen);
 // Before it is shown: a wallpaper window covers its output under every
 // window and panel, and takes no key.
 void makeBackground(QWindow *window, QScreen *screen);
+// Once shown: the window's surface takes no pointer or touch input (an
+// empty input region), which Qt 5 offers no flag for on Wayland.
+void takeNoInput(QWindow *window);
 
 } // namespace WaylandSession

@@ -29,7 +29,6 @@ public:
     // Stopped, no frame is drawn; the clock runs on, and on restarting the
     // windows draw its current moment at once.
     void setRunning(bool running);
-    bool isRunning() const { return m_tick.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
