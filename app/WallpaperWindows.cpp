@@ -25,6 +25,7 @@ WallpaperWindows::WallpaperWindows(const HackOptions &options)
                 [this](RiverWindow *window) { return isSeen(window); }})
     , m_power([this] { wakeOrSleep(); })
     , m_lock([this] { wakeOrSleep(); })
+    , m_texture([this](int texture) { setTexture(texture); })
 {
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
     if (onX11()) {
@@ -84,6 +85,14 @@ void WallpaperWindows::laidOut()
 bool WallpaperWindows::isSeen(RiverWindow *window) const
 {
     return !m_coverage || !m_coverage->isCovered(window);
+}
+
+void WallpaperWindows::setTexture(int texture)
+{
+    if (m_options.texture)
+        return;
+    for (RiverWindow *window : m_strips.windows())
+        window->river().setTexture(texture);
 }
 
 void WallpaperWindows::wakeOrSleep()

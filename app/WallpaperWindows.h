@@ -4,6 +4,7 @@
 #include "app/PowerSource.h"
 #include "app/SessionLock.h"
 #include "app/StripWindows.h"
+#include "app/TextureChoice.h"
 
 #include <QList>
 #include <QScopedPointer>
@@ -21,7 +22,9 @@ class X11Coverage;
 // nothing (X11Coverage), and none draws while the server has blanked the
 // screen (X11Blanking). None draws while the login manager reports the
 // session locked (SessionLock), nor on battery unless the options say so.
-// Waking, they draw the current moment of their one clock.
+// Waking, they draw the current moment of their one clock. A texture chosen
+// in the settings dialog while they run shows at once, unless the command
+// line named one.
 class WallpaperWindows
 {
 public:
@@ -36,11 +39,13 @@ private:
     void laidOut();
     bool isSeen(RiverWindow *window) const;
     void wakeOrSleep();
+    void setTexture(int texture);
 
     HackOptions m_options;
     StripWindows m_strips;
     PowerSource m_power;
     SessionLock m_lock;
+    TextureChoice m_texture;
     QScopedPointer<X11Coverage> m_coverage;
     QScopedPointer<X11Blanking> m_blanking;
 };

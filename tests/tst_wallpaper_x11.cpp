@@ -4,6 +4,7 @@
 #include "support/XWindows.h"
 
 #include <QtTest>
+#include <QVector3D>
 
 #include <csignal>
 
@@ -50,6 +51,32 @@ int pixelsOf(const QImage &shot, QRgb colour)
     return count;
 }
 
+QVector3D meanColour(const QImage &image)
+{
+    QVector3D sum;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
+        }
+    return sum / float(image.width() * image.height());
+}
+
+// The texture whose mean colour is nearest the picture's.
+int nearestTexture(const QImage &picture)
+{
+    static QVector<QVector3D> means;
+    if (means.isEmpty())
+        for (int index = 0; index < 6; ++index)
+            means << meanColour(QImage(QStringLiteral(CORVANE_SOURCE_DIR "/resources/iChannel%1.png").arg(index)));
+    const QVector3D mean = meanColour(picture);
+    int best = 0;
+    for (int index = 1; index < 6; ++index)
+        if (mean.distanceToPoint(means[index]) < mean.distanceToPoint(means[best]))
+            best = index;
+    return best;
+}
+
 void writeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -73,6 +100,8 @@ private slots:
     void asleepWhenUnseen();
     void asleepOnBattery_data();
     void asleepOnBattery();
+    void followsTextureChoice_data();
+    void followsTextureChoice();
     void oneASessionEndsOnSignal_data();
     void oneASessionEndsOnSignal();
 
@@ -83,7 +112,8 @@ private:
         return window;
     }
     void start(QProcess &process, const XServer &server, const QStringList &options = {},
-               const QMap<QString, QString> &extra = {});
+               const QMap<QString, QString> &extra = {},
+               const QString &program = QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     // Waits for frames to stop for good: a quiet span, then a second one in
     // which the process uses under 5 % of a core.
     void expectAsleep(QProcess &process, FrameWatch &frames);
@@ -127,7 +157,7 @@ void TestWallpaperX11::cleanup()
 }
 
 void TestWallpaperX11::start(QProcess &process, const XServer &server, const QStringList &options,
-                             const QMap<QString, QString> &extra)
+                             const QMap<QString, QString> &extra, const QString &program)
 {
     QProcessEnvironment environment = server.environment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
@@ -141,7 +171,7 @@ void TestWallpaperX11::start(QProcess &process, const XServer &server, const QSt
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    process.start(QStringLiteral(CORVANE_MOVING_EXECUTABLE), QStringList{QStringLiteral("--wallpaper")} + options);
+    process.start(program, QStringList{QStringLiteral("--wallpaper")} + options);
     QVERIFY(process.waitForStarted());
 }
 
@@ -345,6 +375,45 @@ void TestWallpaperX11::asleepOnBattery()
         return;
     plug(true);
     QVERIFY2(frames.waitForFrames(0, 3), "it did not wake");
+}
+
+void TestWallpaperX11::followsTextureChoice_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("the settings file's") << QStringList{} << 1 << 4;
+    QTest::newRow("--texture 2 holds") << QStringList{QStringLiteral("--texture"), QStringLiteral("2")} << 2 << 2;
+}
+
+// A shader that shows the terrain texture: the settings file says Lichen,
+// then the dialog saves Soil while the wallpaper runs.
+void TestWallpaperX11::followsTextureChoice()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, before);
+    QFETCH(int, after);
+
+    QTemporaryDir install; // beside the program: the dialog writes there
+    const QString program = install.filePath(QStringLiteral("Corvane.scr"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEXTURE_EXECUTABLE), program));
+    const QString ini = install.filePath(QStringLiteral("Corvane.ini"));
+    QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("Texture"), 1);
+
+    m_process.reset(new QProcess);
+    start(*m_process, m_server, options, {}, program);
+    FrameWatch frames(*m_process);
+    QTRY_COMPARE_WITH_TIMEOUT(nearestTexture(m_server.screenshot()), before, patience);
+
+    QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("Texture"), 4);
+    if (before != after) {
+        QTRY_COMPARE_WITH_TIMEOUT(nearestTexture(m_server.screenshot()), after, patience);
+        return;
+    }
+    // More than a second of frames: the change would have shown.
+    QVERIFY(frames.waitForFrames(0, 20));
+    QCOMPARE(nearestTexture(m_server.screenshot()), after);
 }
 
 void TestWallpaperX11::oneASessionEndsOnSignal_data()
