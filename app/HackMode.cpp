@@ -4,6 +4,7 @@
 #include "app/HostEmbedding.h"
 #include "app/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
+#include "app/WallpaperMode.h"
 #include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"
 
@@ -61,6 +62,8 @@ int runHack(const QStringList &arguments)
     if (!command.error.isEmpty())
         return fail(arguments, command.error);
     const HackOptions &options = command.options;
+    if (options.wallpaper)
+        return runWallpaper(options);
 
     QString error;
     const HostWindow::Handle host = hostWindow(options, error);

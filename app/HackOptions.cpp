@@ -1,28 +1,36 @@
 #include "app/HackOptions.h"
 
 #include "app/HostWindow.h"
+#include "view/timing/RenderScale.h"
 
 namespace {
 
-enum class Option { Root, WindowId, Window, Texture, Fps };
+enum class Option { Root, WindowId, Window, Texture, Fps, Wallpaper, MaxFps, MaxScale, RunOnBattery };
 
 struct OptionEntry
 {
     const char *name;
     Option option;
     bool takesValue;
+    bool wallpaperOnly;
 };
 
 // Every hack option, each accepted with one dash or two.
 const OptionEntry optionTable[] = {
-    {"root", Option::Root, false},
-    {"window-id", Option::WindowId, true},
-    {"window", Option::Window, false},
-    {"texture", Option::Texture, true},
-    {"fps", Option::Fps, false},
+    {"root", Option::Root, false, false},
+    {"window-id", Option::WindowId, true, false},
+    {"window", Option::Window, false, false},
+    {"texture", Option::Texture, true, false},
+    {"fps", Option::Fps, false, false},
+    {"wallpaper", Option::Wallpaper, false, false},
+    {"max-fps", Option::MaxFps, true, true},
+    {"max-scale", Option::MaxScale, true, true},
+    {"run-on-battery", Option::RunOnBattery, false, true},
 };
 
 const int textureCount = 6;
+// A background needs no more; a compositor rarely shows more.
+const int mostFramesPerSecond = 60;
 
 const OptionEntry *findOption(const QString &argument)
 {
@@ -58,6 +66,7 @@ HackCommand parseHackOptions(const QStringList &arguments)
 {
     HackCommand command;
     HackOptions &options = command.options;
+    QString wallpaperOption; // the first option that only the wallpaper takes
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const OptionEntry *entry = findOption(argument);
@@ -75,6 +84,8 @@ HackCommand parseHackOptions(const QStringList &arguments)
             }
             value = arguments.at(++i);
         }
+        if (entry->wallpaperOnly && wallpaperOption.isEmpty())
+            wallpaperOption = argument;
 
         switch (entry->option) {
         case Option::Root:
@@ -109,7 +120,41 @@ HackCommand parseHackOptions(const QStringList &arguments)
         case Option::Fps:
             options.showFrameRate = true;
             break;
+        case Option::Wallpaper:
+            options.wallpaper = true;
+            break;
+        case Option::MaxFps: {
+            bool number = false;
+            const int rate = value.toInt(&number, 10);
+            if (!number || rate < 1 || rate > mostFramesPerSecond) {
+                command.error = QStringLiteral("%1: %2 is not a frame rate from 1 to %3")
+                                    .arg(argument, quoted(value))
+                                    .arg(mostFramesPerSecond);
+                return command;
+            }
+            options.maxFramesPerSecond = rate;
+            break;
+        }
+        case Option::MaxScale: {
+            bool number = false;
+            const double scale = value.toDouble(&number);
+            if (!number || !RenderScale::isPinnable(scale)) {
+                command.error = QStringLiteral("%1: %2 is not a render scale from %3 to 1")
+                                    .arg(argument, quoted(value))
+                                    .arg(RenderScale::smallestPin);
+                return command;
+            }
+            options.maxRenderScale = scale;
+            break;
+        }
+        case Option::RunOnBattery:
+            options.runOnBattery = true;
+            break;
         }
     }
+    if (options.wallpaper && options.target != HackOptions::Target::OwnWindow)
+        command.error = QStringLiteral("--wallpaper makes windows of its own: it takes no --root or --window-id");
+    else if (!options.wallpaper && !wallpaperOption.isEmpty())
+        command.error = QStringLiteral("%1 goes with --wallpaper").arg(wallpaperOption);
     return command;
 }

@@ -14,6 +14,14 @@ struct HackOptions
     quint64 windowId = 0; // with Target::WindowId
     std::optional<int> texture; // for this run only; the settings file stays as it is
     bool showFrameRate = false;
+
+    // The river as the desktop's background instead (--wallpaper), with what
+    // keeps it light: a frame rate and a render scale it never exceeds, and
+    // sleep on battery unless asked to keep going.
+    bool wallpaper = false;
+    int maxFramesPerSecond = 15;
+    double maxRenderScale = 1.0;
+    bool runOnBattery = false;
 };
 
 // The whole command line read as hack options, or a one-line error.

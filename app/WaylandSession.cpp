@@ -8,6 +8,8 @@
 #include <wayland-client.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,6 +23,7 @@
 namespace {
 
 bool layerShell = false;
+bool wallpaper = false; // the layer shell is needed, not only wanted
 
 const char layerShellInterface[] = "zwlr_layer_shell_v1";
 
@@ -76,6 +79,8 @@ bool layerShellPluginLoads()
 }
 
 const char fallbackLine[] = "one full-screen window per output instead, as any full-screen program has";
+// A background only the layer shell can place: no window may ask to lie under the others.
+const char wallpaperNeeds[] = "the wallpaper needs it";
 
 } // namespace
 
@@ -88,8 +93,9 @@ QString prepare(const QStringList &arguments)
     const bool userPlatform = isSet("QT_QPA_PLATFORM");
 
     const bool hack = isHackCommand(arguments);
+    wallpaper = hack && parseHackOptions(arguments).options.wallpaper;
     const RunMode mode = selectRunMode(arguments);
-    if (hack || mode == RunMode::Preview) {
+    if ((hack && !wallpaper) || mode == RunMode::Preview) {
         if (userPlatform)
             return QString();
         // Another program's window to draw into is an X11 window: XWayland's.
@@ -103,7 +109,7 @@ QString prepare(const QStringList &arguments)
 
     if (!userPlatform)
         qputenv("QT_QPA_PLATFORM", "wayland");
-    if (mode != RunMode::Saver || !qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
+    if ((mode != RunMode::Saver && !wallpaper) || !qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
         return QString();
     if (compositorOffersLayerShell()) {
         // For every window of the process, so only in the saver.
@@ -112,21 +118,28 @@ QString prepare(const QStringList &arguments)
         // an ordinary window shows, where a window without a shell would not.
         qputenv("QT_WAYLAND_SHELL_INTEGRATION", QByteArray(layerShellKey) + ";xdg-shell");
         layerShell = true;
+    } else if (wallpaper) {
+        return QStringLiteral("this compositor offers no layer shell: %1").arg(QLatin1String(wallpaperNeeds));
     } else {
         std::fprintf(stderr, "Corvane: this compositor offers no layer shell: %s\n", fallbackLine);
     }
     return QString();
 }
 
-void confirmLayerShell()
+QString confirmLayerShell()
 {
     if (!layerShell || layerShellPluginLoads())
-        return;
+        return QString();
+    if (wallpaper)
+        return QStringLiteral("Qt's layer-shell plugin (wayland-shell-integration/liblayer-shell.so, from "
+                              "layer-shell-qt) is not installed: %1")
+            .arg(QLatin1String(wallpaperNeeds));
     // Qt picks the shell when the first window is made, so it is not too late.
     qputenv("QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell");
     layerShell = false;
     std::fprintf(stderr, "Corvane: Qt's layer-shell plugin (wayland-shell-integration/liblayer-shell.so, from "
                          "layer-shell-qt) is not installed: %s\n", fallbackLine);
+    return QString();
 }
 
 bool usesLayerShell()
@@ -134,17 +147,55 @@ bool usesLayerShell()
     return layerShell;
 }
 
-void makeOverlay(QWindow *window, QScreen *screen)
+} // namespace WaylandSession
+
+namespace {
+
+// The whole output, panels' reserved edges included.
+LayerShellQt::Window *coverOutput(QWindow *window, QScreen *screen)
 {
     LayerShellQt::Window *surface = LayerShellQt::Window::get(window);
-    surface->setLayer(LayerShellQt::Window::LayerOverlay);
     surface->setAnchors(LayerShellQt::Window::Anchors(LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorBottom
                                                       | LayerShellQt::Window::AnchorLeft
                                                       | LayerShellQt::Window::AnchorRight));
     surface->setExclusiveZone(-1);
-    surface->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
     surface->setDesiredOutput(screen);
+    return surface;
+}
+
+} // namespace
+
+namespace WaylandSession {
+
+void makeOverlay(QWindow *window, QScreen *screen)
+{
+    LayerShellQt::Window *surface = coverOutput(window, screen);
+    surface->setLayer(LayerShellQt::Window::LayerOverlay);
+    surface->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
     surface->setScope(QStringLiteral("corvane"));
+}
+
+void makeBackground(QWindow *window, QScreen *screen)
+{
+    LayerShellQt::Window *surface = coverOutput(window, screen);
+    surface->setLayer(LayerShellQt::Window::LayerBackground);
+    surface->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityNone);
+    surface->setScope(QStringLiteral("corvane-wallpaper"));
+}
+
+void takeNoInput(QWindow *window)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    if (!native)
+        return;
+    auto *surface = static_cast<wl_surface *>(native->nativeResourceForWindow("surface", window));
+    auto *compositor = static_cast<wl_compositor *>(native->nativeResourceForIntegration("compositor"));
+    if (!surface || !compositor)
+        return;
+    wl_region *nothing = wl_compositor_create_region(compositor);
+    wl_surface_set_input_region(surface, nothing);
+    wl_region_destroy(nothing);
+    // Taken with the surface's next frame.
 }
 
 } // namespace WaylandSession

@@ -37,7 +37,11 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
 #ifndef Q_OS_WIN
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
-    WaylandSession::confirmLayerShell();
+    const QString shellError = WaylandSession::confirmLayerShell();
+    if (!shellError.isEmpty()) {
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shellError));
+        return 1;
+    }
 #endif
     // Once, before the first view asks for its samples.
     ViewSamples::probe();

@@ -16,6 +16,8 @@ class TestHackOptions : public QObject
 private slots:
     void readsOptions_data();
     void readsOptions();
+    void readsWallpaperOptions_data();
+    void readsWallpaperOptions();
     void rejectsInOneLine_data();
     void rejectsInOneLine();
     void leavesModeArgumentsAlone_data();
@@ -76,6 +78,43 @@ void TestHackOptions::readsOptions()
     QCOMPARE(command.options.showFrameRate, fps);
 }
 
+void TestHackOptions::readsWallpaperOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("wallpaper");
+    QTest::addColumn<int>("maxFps");
+    QTest::addColumn<double>("maxScale");
+    QTest::addColumn<bool>("runOnBattery");
+
+    QTest::newRow("light by default") << QStringList{"--wallpaper"} << true << 15 << 1.0 << false;
+    QTest::newRow("no wallpaper") << QStringList{"--root"} << false << 15 << 1.0 << false;
+    QTest::newRow("caps") << QStringList{"--wallpaper", "--max-fps", "30", "--max-scale", "0.5"} << true << 30
+                          << 0.5 << false;
+    QTest::newRow("caps first, one dash") << QStringList{"-max-fps", "1", "-max-scale", "0.015625", "-wallpaper"}
+                                          << true << 1 << 0.015625 << false;
+    QTest::newRow("highest rate") << QStringList{"--wallpaper", "--max-fps", "60"} << true << 60 << 1.0 << false;
+    QTest::newRow("on battery, with a texture") << QStringList{"--wallpaper", "--run-on-battery", "--texture", "2"}
+                                                << true << 15 << 1.0 << true;
+}
+
+void TestHackOptions::readsWallpaperOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, wallpaper);
+    QFETCH(int, maxFps);
+    QFETCH(double, maxScale);
+    QFETCH(bool, runOnBattery);
+
+    arguments.prepend(program);
+    QVERIFY(isHackCommand(arguments));
+    const HackCommand command = parseHackOptions(arguments);
+    QCOMPARE(command.error, QString());
+    QCOMPARE(command.options.wallpaper, wallpaper);
+    QCOMPARE(command.options.maxFramesPerSecond, maxFps);
+    QCOMPARE(command.options.maxRenderScale, maxScale);
+    QCOMPARE(command.options.runOnBattery, runOnBattery);
+}
+
 void TestHackOptions::rejectsInOneLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -97,6 +136,18 @@ void TestHackOptions::rejectsInOneLine_data()
     QTest::newRow("unknown after --root") << QStringList{"--root", "--delay", "10"} << "\"--delay\"";
     QTest::newRow("mode argument after --root") << QStringList{"--root", "/s"} << "\"/s\"";
     QTest::newRow("single dash after --root") << QStringList{"--root", "-s"} << "\"-s\"";
+    QTest::newRow("max fps 0") << QStringList{"--wallpaper", "--max-fps", "0"} << "\"0\"";
+    QTest::newRow("max fps 61") << QStringList{"--wallpaper", "--max-fps", "61"} << "\"61\"";
+    QTest::newRow("max fps fraction") << QStringList{"--wallpaper", "--max-fps", "7.5"} << "\"7.5\"";
+    QTest::newRow("max fps missing") << QStringList{"--wallpaper", "--max-fps"} << "--max-fps";
+    QTest::newRow("max scale 0") << QStringList{"--wallpaper", "--max-scale", "0"} << "\"0\"";
+    QTest::newRow("max scale above 1") << QStringList{"--wallpaper", "--max-scale", "1.5"} << "\"1.5\"";
+    QTest::newRow("max scale text") << QStringList{"--wallpaper", "--max-scale", "half"} << "\"half\"";
+    QTest::newRow("max scale nan") << QStringList{"--wallpaper", "--max-scale", "nan"} << "\"nan\"";
+    QTest::newRow("cap without --wallpaper") << QStringList{"--root", "--max-fps", "10"} << "--max-fps";
+    QTest::newRow("battery without --wallpaper") << QStringList{"--run-on-battery"} << "--run-on-battery";
+    QTest::newRow("wallpaper on the root window") << QStringList{"--wallpaper", "--root"} << "--root";
+    QTest::newRow("wallpaper in a window") << QStringList{"--window-id", "7", "--wallpaper"} << "--window-id";
 }
 
 void TestHackOptions::rejectsInOneLine()

@@ -33,6 +33,7 @@ private slots:
     void monitorPluggedIn();
     void monitorUnpluggedAndModeChanged();
     void keyEndsAfterMonitorsWentAway();
+    void wallpaperFollowsMonitors();
     void otherModesSurviveMonitorChanges_data();
     void otherModesSurviveMonitorChanges();
 
@@ -308,6 +309,47 @@ void TestMonitors::keyEndsAfterMonitorsWentAway()
     QVERIFY(m_saver->waitForFinished(10000));
     QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_saver->exitCode(), 0);
+}
+
+// The wallpaper lays its windows out as the saver does: a window a monitor,
+// one picture across them, cut again as monitors are plugged in and out.
+void TestMonitors::wallpaperFollowsMonitors()
+{
+    QTemporaryDir runtime; // where its lock lies
+    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner));
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    startProgram({QStringLiteral("--wallpaper")}, QStringLiteral("1"), QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    if (ownRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+    QTRY_COMPARE_WITH_TIMEOUT(saverWindows(), QStringLiteral("320x240+0+0 320x240+320+0"), 20000);
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_server.screenshot(), !shot.isNull() && qGreen(shot.pixel(10, 120)) > 40
+                              && qGreen(shot.pixel(630, 120)) > 40),
+                             20000);
+    verifySeam(shot, 320);
+
+    xrandr({"--fb", "960x240", "--output", "DUMMY2", "--mode", "320x240", "--pos", "640x0"});
+    QTRY_COMPARE_WITH_TIMEOUT(saverWindows(), QStringLiteral("320x240+0+0 320x240+320+0 320x240+640+0"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_server.screenshot(), shot.width() == 960 && qGreen(shot.pixel(950, 120)) > 40
+                              && qAbs(brightness(shot, 160) - brightness(shot, 800)) <= 2),
+                             10000);
+    verifySeam(shot, 320);
+    verifySeam(shot, 640);
+    QVERIFY(brightness(shot, 160) < brightness(shot, 480));
+
+    // Alone, the monitor left moves to the desktop's origin.
+    xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"});
+    QTRY_COMPARE_WITH_TIMEOUT(saverWindows(), QStringLiteral("320x240+0+0"), 10000);
+    // A strip of one: the vignette centred on the one window.
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_server.screenshot(), shot.width() == 320
+                              && qAbs(brightness(shot, 10) - brightness(shot, 309)) <= 2
+                              && brightness(shot, 10) < brightness(shot, 160)),
+                             10000);
+    QCOMPARE(m_saver->state(), QProcess::Running);
 }
 
 void TestMonitors::otherModesSurviveMonitorChanges_data()

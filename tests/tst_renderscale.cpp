@@ -78,6 +78,8 @@ private slots:
     void modelRenderer();
     void lateAndPinned();
     void patienceComesBack();
+    void ceiling_data();
+    void ceiling();
     void pinFromEnvironment_data();
     void pinFromEnvironment();
 
@@ -209,6 +211,39 @@ void TestRenderScale::patienceComesBack()
     // A new load is followed as quickly as the first.
     run(controller, 200, loaded);
     QCOMPARE(controller.scale(), boundary);
+}
+
+void TestRenderScale::ceiling_data()
+{
+    QTest::addColumn<double>("ceiling");
+    QTest::addColumn<Costs>("costs");
+    QTest::addColumn<double>("finalScale");
+
+    const double floor = RenderScale::floorScale();
+    QTest::newRow("1: as without a ceiling") << 1.0 << repeat(1.0, 100) << 1.0;
+    QTest::newRow("0.5, fast frames: held at 0.5") << 0.5 << repeat(1.0, 300) << 0.5;
+    QTest::newRow("0.6 lies between steps: the step below")
+        << 0.6 << repeat(1.0, 300) << RenderScale::scaleOfStep(3);
+    QTest::newRow("0.5, slow frames: further down") << 0.5 << repeat(2000.0, 40) << floor;
+    QTest::newRow("0.5, slow then fast: back up to 0.5 only")
+        << 0.5 << repeat(2000.0, 40) + repeat(1.0, 400) << 0.5;
+    QTest::newRow("below the floor: pinned there") << 0.05 << repeat(1.0, 100) + repeat(2000.0, 40) << 0.05;
+}
+
+// The adaptive scale works below a ceiling: never above it, whatever the
+// frames cost, and down from it as without one.
+void TestRenderScale::ceiling()
+{
+    QFETCH(double, ceiling);
+    QFETCH(Costs, costs);
+    QFETCH(double, finalScale);
+
+    RenderScale controller;
+    controller.setCeiling(ceiling);
+    const Trace trace = run(controller, costs.size(), [&costs](int frame, double) { return costs[frame]; });
+    QCOMPARE(controller.scale(), finalScale);
+    for (double scale : trace.scales)
+        QVERIFY2(scale <= ceiling + 1e-9, qPrintable(QString::number(scale)));
 }
 
 void TestRenderScale::pinFromEnvironment_data()

@@ -130,6 +130,7 @@ private slots:
     void userInstallSkipsDaemonFolders();
     void descriptionOptionsAreFlags();
     void desktopEntryOpensSettings();
+    void wallpaperEntryStartsWallpaper();
     void daemonRunsTheHack();
 
 private:
@@ -204,6 +205,7 @@ void TestXScreenSaver::laysOutFiles()
     // The daemon's folders stay where Debian's daemon looks, whatever the prefix.
     const QStringList expected{
         prefix + "/bin/Corvane.scr",
+        prefix + "/share/applications/corvane-wallpaper.desktop",
         prefix + "/share/applications/corvane.desktop",
         prefix + "/share/applications/screensavers/corvane.desktop",
         prefix + "/share/icons/hicolor/256x256/apps/corvane.png",
@@ -285,7 +287,8 @@ void TestXScreenSaver::userInstallSkipsDaemonFolders()
     QVERIFY2(skipped[0].contains(QStringLiteral("/usr/libexec/xscreensaver is not writable")), qPrintable(output));
     QVERIFY2(skipped[0].contains(prefix + QStringLiteral("/bin/Corvane.scr")), qPrintable(output));
     QVERIFY2(skipped[1].contains(QStringLiteral("/usr/share/xscreensaver/config is not writable")), qPrintable(output));
-    QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane.desktop",
+    QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane-wallpaper.desktop",
+                                                  "/share/applications/corvane.desktop",
                                                   "/share/applications/screensavers/corvane.desktop",
                                                   "/share/icons/hicolor/256x256/apps/corvane.png",
                                                   "/share/man/man6/Corvane.scr.6"}));
@@ -325,6 +328,25 @@ void TestXScreenSaver::descriptionOptionsAreFlags()
     QCOMPARE(defaults, 1); // the texture from the settings file
     QCOMPARE(frameRates, 1);
     QCOMPARE(description.optionArguments.size(), 8);
+}
+
+// The autostart entry a user copies: valid, out of the menus, and what it
+// runs is the wallpaper with its light defaults.
+void TestXScreenSaver::wallpaperEntryStartsWallpaper()
+{
+    const QString entry = m_stage + QStringLiteral("/usr/share/applications/corvane-wallpaper.desktop");
+    QCOMPARE(m_server.run(QStringLiteral("desktop-file-validate"), {entry}), 0);
+    const QMap<QString, QString> keys = desktopKeys(entry);
+    QCOMPARE(keys.value(QStringLiteral("NoDisplay")), QStringLiteral("true"));
+    QVERIFY(QFileInfo::exists(m_stage + "/usr/share/icons/hicolor/256x256/apps/" + keys.value("Icon") + ".png"));
+    const QStringList command = keys.value(QStringLiteral("Exec")).split(' ', Qt::SkipEmptyParts);
+    QCOMPARE(command.value(0), keys.value(QStringLiteral("TryExec")));
+    QVERIFY(QFileInfo(m_stage + QStringLiteral("/usr/bin/") + command.value(0)).isExecutable());
+    QVERIFY(isHackCommand(command));
+    const HackCommand parsed = parseHackOptions(command);
+    QCOMPARE(parsed.error, QString());
+    QVERIFY(parsed.options.wallpaper);
+    QVERIFY(!parsed.options.runOnBattery);
 }
 
 void TestXScreenSaver::desktopEntryOpensSettings()

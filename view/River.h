@@ -54,6 +54,8 @@ public:
     // over it; it follows the renderer's speed unless pinned.
     double renderScale() const;
     void pinRenderScale(double scale);
+    // The largest scale the adaptive scale may reach.
+    void capRenderScale(double scale) { m_scale.setCeiling(scale); }
 
     // The format a surface asks for: the samples a pixel the river wants, 8 bits
     // for each colour channel and no alpha. Without a depth asked for, some

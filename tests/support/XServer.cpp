@@ -44,6 +44,13 @@ XServer::XServer() = default;
 
 XServer::~XServer()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(5000)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(2000);
+        }
+    }
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
@@ -59,6 +66,34 @@ bool XServer::startXvfb(const QStringList &screens)
     for (int i = 0; i < screens.size(); ++i)
         command += QStringLiteral(" -screen %1 %2").arg(i).arg(screens.at(i));
     return start(command);
+}
+
+bool XServer::startWindowManager()
+{
+    if (m_windowManager.state() == QProcess::Running)
+        return true;
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        m_error = QStringLiteral("openbox is not installed");
+        return false;
+    }
+    m_windowManager.setProcessEnvironment(environment());
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.setStandardOutputFile(m_dir.filePath(QStringLiteral("openbox.out")));
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // Up once the root names its check window, as every EWMH manager does.
+    const bool up = QTest::qWaitFor(
+        [&] {
+            QByteArray said;
+            return m_windowManager.state() == QProcess::Running
+                && run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                       &said)
+                == 0
+                && said.contains("window id");
+        },
+        20000);
+    if (!up)
+        m_error = QStringLiteral("openbox did not start");
+    return up;
 }
 
 bool XServer::startXorgDummy()

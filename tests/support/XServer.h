@@ -19,6 +19,11 @@ public:
 
     // Each entry is one X screen, e.g. "320x240x24".
     bool startXvfb(const QStringList &screens);
+    // A window manager (openbox) on the display, up once it has announced
+    // itself on the root window; stopped with the server. False when it
+    // cannot run; error() says why.
+    bool startWindowManager();
+    QString error() const { return m_error; }
     // Needs root. Monitors are placed with xrandr afterwards.
     bool startXorgDummy();
     // Why Xorg with the dummy driver cannot run here, or empty when it can.
@@ -44,5 +49,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_display;
+    QString m_error;
 };

@@ -44,6 +44,33 @@ XWindowId XWindows::create(const QRect &geometry, XWindowId parent)
     return window;
 }
 
+XWindowId XWindows::createUnmanaged(const QRect &geometry)
+{
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x336699;
+    const Window window = XCreateWindow(m_display, root(), geometry.x(), geometry.y(), geometry.width(),
+                                        geometry.height(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(m_display, window);
+    XSync(m_display, False);
+    return window;
+}
+
+void XWindows::setFullScreen(XWindowId window, bool fullScreen)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullScreen ? 1 : 0; // add or remove
+    event.xclient.data.l[1] = long(XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1; // from a normal application
+    XSendEvent(m_display, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(m_display, False);
+}
+
 void XWindows::resize(XWindowId window, const QSize &size)
 {
     XResizeWindow(m_display, window, size.width(), size.height());

@@ -22,6 +22,11 @@ public:
 
     // A mapped window filled with one colour, a child of the given parent (default: the root).
     XWindowId create(const QRect &geometry, XWindowId parent = 0);
+    // A mapped window no window manager handles (override-redirect), above
+    // every other, as a screen locker's.
+    XWindowId createUnmanaged(const QRect &geometry);
+    // Asks the window manager to show the window full screen, or not.
+    void setFullScreen(XWindowId window, bool fullScreen);
     void resize(XWindowId window, const QSize &size);
     void destroy(XWindowId window);
 

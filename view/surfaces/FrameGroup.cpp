@@ -6,9 +6,29 @@
 #include <QTimerEvent>
 
 FrameGroup::FrameGroup()
+    : m_interval(FrameTick::milliseconds)
 {
     m_clock.start();
-    m_tick.start(FrameTick::milliseconds, Qt::CoarseTimer, this);
+    m_tick.start(m_interval, Qt::CoarseTimer, this);
+}
+
+void FrameGroup::setInterval(int milliseconds)
+{
+    m_interval = milliseconds;
+    if (m_tick.isActive())
+        m_tick.start(m_interval, Qt::CoarseTimer, this);
+}
+
+void FrameGroup::setRunning(bool running)
+{
+    if (running == m_tick.isActive())
+        return;
+    if (!running) {
+        m_tick.stop();
+        return;
+    }
+    m_tick.start(m_interval, Qt::CoarseTimer, this);
+    drawThenPresent();
 }
 
 void FrameGroup::setWindows(const QList<RiverWindow *> &windows)

@@ -24,6 +24,12 @@ public:
     // The windows drawn together from now on, in place of any before.
     void setWindows(const QList<RiverWindow *> &windows);
 
+    // The tick, FrameTick's unless set: a cap on the frame rate.
+    void setInterval(int milliseconds);
+    // Stopped, no frame is drawn; the clock runs on, and on restarting the
+    // windows draw its current moment at once.
+    void setRunning(bool running);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
@@ -32,5 +38,6 @@ private:
 
     QElapsedTimer m_clock;
     QBasicTimer m_tick;
+    int m_interval;
     QList<QPointer<RiverWindow>> m_windows;
 };

@@ -21,6 +21,8 @@ public:
     double scale() const { return m_controller.scale(); }
     // A scale RenderScale::isPinnable accepts; frames no longer change it.
     void pin(double scale);
+    // The largest scale frames may step up to (RenderScale::setCeiling).
+    void setCeiling(double scale) { m_controller.setCeiling(scale); }
 
     // Around the drawing of each frame, with the context current.
     void beginFrame();

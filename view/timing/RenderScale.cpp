@@ -23,6 +23,21 @@ void RenderScale::pin(double scale)
     m_pinned = std::clamp(scale, smallestPin, 1.0);
 }
 
+void RenderScale::setCeiling(double scale)
+{
+    if (scale < floorScale()) {
+        pin(scale);
+        return;
+    }
+    int top = 0;
+    // A little slack: a ceiling given as a step's value allows that step.
+    while (top < floorStep && scaleOfStep(top) > scale * (1.0 + 1e-9))
+        ++top;
+    m_topStep = top;
+    if (m_step < m_topStep)
+        stepTo(m_topStep);
+}
+
 void RenderScale::frame(double drawnScale, double milliseconds)
 {
     if (isPinned() || drawnScale != scale())
@@ -56,7 +71,7 @@ void RenderScale::frame(double drawnScale, double milliseconds)
         m_steppedUp = false;
         m_patience = std::max(m_patience / 2, shortestPatience);
     }
-    if (m_step == 0)
+    if (m_step == m_topStep)
         return;
     const double nextScale = scaleOfStep(m_step - 1);
     const double predicted = milliseconds * (nextScale * nextScale) / (scale() * scale());
@@ -72,7 +87,7 @@ void RenderScale::frame(double drawnScale, double milliseconds)
 
 void RenderScale::stepTo(int step)
 {
-    m_step = std::clamp(step, 0, floorStep);
+    m_step = std::clamp(step, m_topStep, floorStep);
     m_previousOverrun = 0.0;
     m_roomyFrames = 0;
     m_heldFrames = 0;

@@ -39,6 +39,10 @@ public:
 
     double scale() const;
 
+    // The largest scale the steps may reach: the largest step at or below
+    // it. Below the ladder's floor the scale is pinned there instead.
+    void setCeiling(double scale);
+
     // Holds the scale at a value isPinnable accepts (others are clamped to
     // that range); frames no longer change it.
     void pin(double scale);
@@ -51,6 +55,7 @@ private:
     void stepTo(int step);
 
     int m_step = 0;
+    int m_topStep = 0; // the step the ceiling allows
     double m_pinned = 0.0;
     double m_previousOverrun = 0.0; // cost of the last frame if it overran, else 0
     int m_roomyFrames = 0;          // frames in a row with room for the next step up

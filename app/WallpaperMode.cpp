@@ -1,0 +1,32 @@
+#include "app/WallpaperMode.h"
+
+#include "app/HackOptions.h"
+#include "app/QuitOnSignal.h"
+#include "app/SingleInstance.h"
+#include "app/WallpaperWindows.h"
+#include "view/SceneSupport.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+int runWallpaper(const HackOptions &options)
+{
+    SingleInstance instance(QStringLiteral("corvane-wallpaper"));
+    if (!instance.acquire()) {
+        std::fprintf(stderr, "Corvane: a wallpaper is already running on this display (%s)\n",
+                     qPrintable(instance.path()));
+        return 1;
+    }
+    const QString shortfall = SceneSupport::probe(false);
+    if (!shortfall.isEmpty()) {
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        return 1;
+    }
+    QuitOnSignal quitOnSignal;
+    // With no screen for the moment it waits for one, as desktops start.
+    WallpaperWindows windows(options);
+    windows.layOut(QGuiApplication::screens());
+    return QApplication::exec();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QProcess>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+
+class LoginManager;
+class LoginSession;
+class PowerDaemon;
+
+// A message bus of the test's own (dbus-daemon) for programs to take as
+// their system bus (DBUS_SYSTEM_BUS_ADDRESS), with the test process serving
+// on it what a login manager and UPower tell: one session whose LockedHint
+// the test sets, and whether the machine runs on battery (once the test has
+// said so: before, no UPower runs). Each announces its changes with
+// PropertiesChanged, as the real services do. The test's event loop serves
+// the calls, so the test waits with QTest's waiting functions.
+class SystemServices
+{
+public:
+    SystemServices();
+    ~SystemServices();
+
+    bool start();
+    QString error() const { return m_error; }
+    QString address() const { return m_address; }
+
+    void setLocked(bool locked);
+    void setOnBattery(bool onBattery);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+    QString m_error;
+    QScopedPointer<QDBusConnection> m_bus;
+    QScopedPointer<LoginManager> m_manager;
+    QScopedPointer<LoginSession> m_session;
+    QScopedPointer<PowerDaemon> m_power;
+};
+
+// What the login manager's objects answer; public for the bus to see.
+class LoginManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public slots:
+    QDBusObjectPath GetSession(const QString &id);
+    QDBusObjectPath GetSessionByPID(uint pid);
+};
+
+class LoginSession : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool LockedHint MEMBER m_locked)
+
+public:
+    bool m_locked = false;
+};
+
+class PowerDaemon : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UPower")
+    Q_PROPERTY(bool OnBattery MEMBER m_onBattery)
+
+public:
+    bool m_onBattery = false;
+};

@@ -1,0 +1,285 @@
+#include "support/FrameWatch.h"
+#include "support/PictureMeasures.h"
+#include "support/WaylandServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <csignal>
+
+// The wallpaper (--wallpaper) in a Wayland session: the real program under
+// a headless sway with two outputs side by side, another client's window
+// over it (the program's own settings dialog), pictures read back with
+// grim, keys typed with wtype and the pointer moved by a virtual pointer;
+// its frames counted from its stats lines on stderr, one screen a strip.
+namespace {
+
+const QSize outputSize(640, 480);
+const int patience = 30000;
+const int quietMilliseconds = 2500;
+
+// The moving fixture keeps green at 0.9 under the vignette and its red and
+// blue add up to green / 0.9; sway's bare background is grey.
+bool drawnAt(const QImage &shot, const QPoint &at)
+{
+    if (!shot.rect().contains(at))
+        return false;
+    const QRgb pixel = shot.pixel(at);
+    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
+}
+
+bool covered(const QImage &shot, int outputs)
+{
+    for (int output = 0; output < outputs; ++output) {
+        const QRect inside = QRect(QPoint(output * outputSize.width(), 0), outputSize).adjusted(0, 0, -1, -1);
+        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
+                                 inside.center()})
+            if (!drawnAt(shot, at))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestWallpaperWayland : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void oneImageUnderWindows();
+    void deafToInput();
+    void asleepUnderFullScreen();
+    void oneASession();
+    void followsOutputs();
+
+private:
+    bool addOutput(const QString &name, const QPoint &position);
+    void startWallpaper(const QMap<QString, QString> &extra = {});
+    // The settings dialog, a window of another client; its place once shown.
+    QRect openWindow(QProcess &process);
+    void verifySeam(const QImage &shot, int x);
+
+    WaylandServer m_sway;
+    QString m_program; // the real program with a picture that moves
+    QString m_settings; // the real program, for its settings dialog
+    QString m_pointer;
+    QScopedPointer<QProcess> m_process;
+    QScopedPointer<FrameWatch> m_frames;
+};
+
+void TestWallpaperWayland::initTestCase()
+{
+    if (!m_sway.start(outputSize))
+        QSKIP(qPrintable(m_sway.error()));
+    m_program = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    m_settings = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
+    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_POINTER_EXECUTABLE));
+    QVERIFY(!m_program.isEmpty() && !m_settings.isEmpty() && !m_pointer.isEmpty());
+    QVERIFY(addOutput(QStringLiteral("HEADLESS-2"), QPoint(640, 0)));
+}
+
+// This sway's headless outputs take a mode only before their first frame,
+// and none can be taken away again: they stay until the session ends.
+bool TestWallpaperWayland::addOutput(const QString &name, const QPoint &position)
+{
+    m_sway.swaymsg({QStringLiteral("create_output")});
+    m_sway.swaymsg({QStringLiteral("output"), name, QStringLiteral("resolution"), QStringLiteral("640x480"),
+                    QStringLiteral("position"), QString::number(position.x()), QString::number(position.y())});
+    const QJsonArray outputs = QJsonDocument::fromJson(m_sway.swaymsg({"-t", "get_outputs"})).array();
+    for (const QJsonValue &output : outputs) {
+        const QJsonObject rect = output.toObject().value(QStringLiteral("rect")).toObject();
+        if (output.toObject().value(QStringLiteral("name")).toString() == name)
+            return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                         rect.value("height").toInt())
+                == QRect(position, outputSize);
+    }
+    return false;
+}
+
+void TestWallpaperWayland::cleanup()
+{
+    m_frames.reset();
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+    m_process.reset();
+}
+
+void TestWallpaperWayland::startWallpaper(const QMap<QString, QString> &extra)
+{
+    QMap<QString, QString> variables = extra;
+    variables.insert(QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1"));
+    m_process.reset(new QProcess);
+    m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_sway.start(*m_process, {m_program, QStringLiteral("--wallpaper")}, variables);
+    QVERIFY(m_process->waitForStarted());
+    m_frames.reset(new FrameWatch(*m_process));
+}
+
+QRect TestWallpaperWayland::openWindow(QProcess &process)
+{
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_sway.start(process, {m_settings});
+    QRect place;
+    auto find = [&] {
+        QList<QJsonObject> nodes{QJsonDocument::fromJson(m_sway.swaymsg({"-t", "get_tree"})).object()};
+        while (!nodes.isEmpty()) {
+            const QJsonObject node = nodes.takeLast();
+            if (node.value(QStringLiteral("name")).toString() == QLatin1String("Settings")
+                && node.value(QStringLiteral("visible")).toBool()) {
+                const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
+                place = QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                              rect.value("height").toInt());
+                return true;
+            }
+            for (const char *children : {"nodes", "floating_nodes"})
+                for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
+                    nodes.append(child.toObject());
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(find, patience))
+        return QRect();
+    return place;
+}
+
+void TestWallpaperWayland::verifySeam(const QImage &shot, int x)
+{
+    const PictureMeasures::Seam seam = PictureMeasures::seam(shot, x);
+    QVERIFY2(seam.joins(shot.height()),
+             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam.across).arg(seam.inside)));
+}
+
+// One picture across both outputs, strips joined in every shot; a window
+// opened over it shows, and stays above while the wallpaper draws on.
+void TestWallpaperWayland::oneImageUnderWindows()
+{
+    startWallpaper({{QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1")}});
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, 2)), patience);
+    QCOMPARE(shot.size(), QSize(1280, 480));
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(m_frames->waitForFrames(0, 2));
+        verifySeam(m_sway.screenshot(), 640);
+    }
+
+    QProcess window;
+    const QRect place = openWindow(window);
+    QVERIFY(!place.isEmpty());
+    const QRect inside = place.adjusted(2, 2, -3, -3);
+    const int screen = place.center().x() < 640 ? 0 : 1;
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(m_frames->waitForFrames(screen, 3));
+        shot = m_sway.screenshot();
+        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+            QVERIFY2(!drawnAt(shot, at), "the wallpaper shows over the window");
+        QVERIFY(covered(shot.copy(QRect(QPoint(640 * (1 - screen), 0), outputSize)), 1));
+    }
+    window.kill();
+    window.waitForFinished();
+}
+
+// Keys and moves go elsewhere; it draws on.
+void TestWallpaperWayland::deafToInput()
+{
+    startWallpaper();
+    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), 2), patience);
+    QCOMPARE(m_sway.run({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("a"),
+                         QStringLiteral("-k"), QStringLiteral("Escape")}),
+             0);
+
+    QProcess pointer;
+    pointer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sway.start(pointer, {m_pointer});
+    QVERIFY(pointer.waitForReadyRead(patience));
+    QCOMPARE(pointer.readLine().trimmed(), QByteArray("ready"));
+    for (int step = 0; step < 15; ++step) {
+        pointer.write(QStringLiteral("move %1 %2\n").arg(7 + step % 3).arg(3 + step % 2).toLatin1());
+        QVERIFY(pointer.waitForReadyRead(patience));
+        QCOMPARE(pointer.readLine().trimmed(), QByteArray("done"));
+    }
+    pointer.closeWriteChannel();
+    QVERIFY(pointer.waitForFinished(patience));
+    QVERIFY2(m_frames->waitForFrames(0, 10) && m_frames->waitForFrames(1, 3), "the wallpaper ended or stopped");
+}
+
+// A full-screen window on one output: that output's strip draws no frame
+// (the compositor sends its surface no frame callbacks), the other's draws
+// on; the window back to normal, the strip wakes on its clock.
+void TestWallpaperWayland::asleepUnderFullScreen()
+{
+    startWallpaper();
+    QVERIFY(m_frames->waitForFrames(0, 5));
+    QProcess window;
+    const QRect place = openWindow(window);
+    QVERIFY(!place.isEmpty());
+    const int screen = place.center().x() < 640 ? 0 : 1;
+
+    QVERIFY(m_sway.swaymsg({QStringLiteral("[title=\"Settings\"]"), QStringLiteral("fullscreen"),
+                            QStringLiteral("enable")})
+                .contains("true"));
+    QElapsedTimer hidden;
+    hidden.start();
+    const double seconds = m_frames->seconds(screen);
+    QVERIFY2(m_frames->waitForQuiet(screen, quietMilliseconds), "frames went on under the full-screen window");
+    const long long before = m_frames->frames(screen);
+    QVERIFY2(m_frames->waitForFrames(1 - screen, 10), "the other output stopped too");
+    QCOMPARE(m_frames->frames(screen), before);
+
+    QVERIFY(m_sway.swaymsg({QStringLiteral("[title=\"Settings\"]"), QStringLiteral("fullscreen"),
+                            QStringLiteral("disable")})
+                .contains("true"));
+    QVERIFY2(m_frames->waitForFrames(screen, 3), "it did not wake");
+    QVERIFY2(m_frames->seconds(screen) - seconds >= hidden.elapsed() / 1000.0 - 1.0, "its clock stopped");
+    window.kill();
+    window.waitForFinished();
+}
+
+// A second wallpaper in the session says one runs and ends with status 1;
+// SIGTERM ends the first with status 0.
+void TestWallpaperWayland::oneASession()
+{
+    startWallpaper();
+    QVERIFY(m_frames->waitForFrames(0, 3));
+    QProcess second;
+    m_sway.start(second, {m_program, QStringLiteral("--wallpaper")});
+    QVERIFY(second.waitForFinished(patience));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QList<QByteArray> said = second.readAllStandardError().trimmed().split('\n');
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains("already running"), said.first().constData());
+
+    QCOMPARE(::kill(pid_t(m_process->processId()), SIGTERM), 0);
+    QVERIFY(m_process->waitForFinished(patience));
+    QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_process->exitCode(), 0);
+}
+
+// An output plugged in while it runs gets a strip of its own: the picture
+// cut again into three, both seams joined.
+void TestWallpaperWayland::followsOutputs()
+{
+    startWallpaper({{QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1")}});
+    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), 2), patience);
+    QVERIFY(addOutput(QStringLiteral("HEADLESS-3"), QPoint(1280, 0)));
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, 3)), patience);
+    // The vignette centred on the middle output once the strips are cut again.
+    const auto brightness = [&](int x) { return qGreen(shot.pixel(x, shot.height() / 2)); };
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), qAbs(brightness(160) - brightness(1760)) <= 2
+                              && brightness(160) < brightness(960)),
+                             patience);
+    verifySeam(shot, 640);
+    verifySeam(shot, 1280);
+    QVERIFY(m_frames->waitForFrames(2, 3));
+}
+
+QTEST_GUILESS_MAIN(TestWallpaperWayland)
+#include "tst_wallpaper_wayland.moc"
