@@ -14,31 +14,11 @@ const QSize outputSize(640, 360);
 const int patience = 60000;
 const int keyA = 30; // KEY_A
 
-// The moving fixture keeps green at 0.9 under the vignette, never below 40
-// where it draws, and its red and blue add up to green / 0.9; KWin's bare
-// desktop is black.
-bool drawnAt(const QImage &shot, const QPoint &at)
-{
-    if (!shot.rect().contains(at))
-        return false;
-    const QRgb pixel = shot.pixel(at);
-    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
-}
-
-// Corners and middle of every output, side by side from the left.
+// The whole workspace, outputs side by side, shows the picture on every one.
 bool covered(const QImage &shot, int outputs)
 {
-    if (shot.size() != QSize(outputSize.width() * outputs, outputSize.height()))
-        return false;
-    for (int i = 0; i < outputs; ++i) {
-        const QRect inside = QRect(QPoint(i * outputSize.width(), 0), outputSize).adjusted(0, 0, -1, -1);
-        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
-                                 inside.center()}) {
-            if (!drawnAt(shot, at))
-                return false;
-        }
-    }
-    return true;
+    return shot.size() == QSize(outputSize.width() * outputs, outputSize.height())
+        && PictureMeasures::movingFixtureCovers(shot, PictureMeasures::sideBySide(outputSize, outputs));
 }
 
 } // namespace

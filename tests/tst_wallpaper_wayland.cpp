@@ -20,26 +20,9 @@ const QSize outputSize(640, 480);
 const int patience = 30000;
 const int quietMilliseconds = 2500;
 
-// The moving fixture keeps green at 0.9 under the vignette and its red and
-// blue add up to green / 0.9; sway's bare background is grey.
-bool drawnAt(const QImage &shot, const QPoint &at)
-{
-    if (!shot.rect().contains(at))
-        return false;
-    const QRgb pixel = shot.pixel(at);
-    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
-}
-
 bool covered(const QImage &shot, int outputs)
 {
-    for (int output = 0; output < outputs; ++output) {
-        const QRect inside = QRect(QPoint(output * outputSize.width(), 0), outputSize).adjusted(0, 0, -1, -1);
-        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
-                                 inside.center()})
-            if (!drawnAt(shot, at))
-                return false;
-    }
-    return true;
+    return PictureMeasures::movingFixtureCovers(shot, PictureMeasures::sideBySide(outputSize, outputs));
 }
 
 } // namespace
@@ -58,7 +41,6 @@ private slots:
     void followsOutputs();
 
 private:
-    bool addOutput(const QString &name, const QPoint &position);
     void startWallpaper(const QMap<QString, QString> &extra = {});
     // The settings dialog, a window of another client; its place once shown.
     QRect openWindow(QProcess &process);
@@ -78,27 +60,9 @@ void TestWallpaperWayland::initTestCase()
         QSKIP(qPrintable(m_sway.error()));
     m_program = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_settings = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
-    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_POINTER_EXECUTABLE));
+    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
     QVERIFY(!m_program.isEmpty() && !m_settings.isEmpty() && !m_pointer.isEmpty());
-    QVERIFY(addOutput(QStringLiteral("HEADLESS-2"), QPoint(640, 0)));
-}
-
-// This sway's headless outputs take a mode only before their first frame,
-// and none can be taken away again: they stay until the session ends.
-bool TestWallpaperWayland::addOutput(const QString &name, const QPoint &position)
-{
-    m_sway.swaymsg({QStringLiteral("create_output")});
-    m_sway.swaymsg({QStringLiteral("output"), name, QStringLiteral("resolution"), QStringLiteral("640x480"),
-                    QStringLiteral("position"), QString::number(position.x()), QString::number(position.y())});
-    const QJsonArray outputs = QJsonDocument::fromJson(m_sway.swaymsg({"-t", "get_outputs"})).array();
-    for (const QJsonValue &output : outputs) {
-        const QJsonObject rect = output.toObject().value(QStringLiteral("rect")).toObject();
-        if (output.toObject().value(QStringLiteral("name")).toString() == name)
-            return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
-                         rect.value("height").toInt())
-                == QRect(position, outputSize);
-    }
-    return false;
+    QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-2"), QRect(QPoint(640, 0), outputSize)));
 }
 
 void TestWallpaperWayland::cleanup()
@@ -178,7 +142,7 @@ void TestWallpaperWayland::oneImageUnderWindows()
         QVERIFY(m_frames->waitForFrames(screen, 3));
         shot = m_sway.screenshot();
         for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
-            QVERIFY2(!drawnAt(shot, at), "the wallpaper shows over the window");
+            QVERIFY2(!PictureMeasures::showsMovingFixture(shot, at), "the wallpaper shows over the window");
         QVERIFY(covered(shot.copy(QRect(QPoint(640 * (1 - screen), 0), outputSize)), 1));
     }
     window.kill();
@@ -268,7 +232,7 @@ void TestWallpaperWayland::followsOutputs()
 {
     startWallpaper({{QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1")}});
     QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), 2), patience);
-    QVERIFY(addOutput(QStringLiteral("HEADLESS-3"), QPoint(1280, 0)));
+    QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-3"), QRect(QPoint(1280, 0), outputSize)));
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, 3)), patience);
     // The vignette centred on the middle output once the strips are cut again.

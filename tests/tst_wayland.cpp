@@ -15,15 +15,10 @@ namespace {
 const QSize outputSize(640, 480);
 const int patience = 30000;
 
-// The moving fixture keeps green at 0.9 under the vignette, never below 40
-// where it draws, and its red and blue add up to green / 0.9; sway's bare
-// background is grey (63 on every channel), weston's dark.
-bool drawnAt(const QImage &shot, int x, int y)
+// The moving fixture shows at the corners and the middle of every given output.
+bool covered(const QImage &shot, const QVector<QRect> &outputs)
 {
-    if (x >= shot.width() || y >= shot.height())
-        return false;
-    const QRgb pixel = shot.pixel(x, y);
-    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
+    return PictureMeasures::movingFixtureCovers(shot, outputs);
 }
 
 }
@@ -46,10 +41,7 @@ private slots:
     void embeddingNeedsX11();
 
 private:
-    bool addOutput(const QString &name, const QPoint &position);
     void startSaver(const QString &program);
-    // True when every given output's corners and middle show the picture.
-    bool covered(const QImage &shot, const QVector<QRect> &outputs) const;
     // Waits until the picture of the first output has changed the given number of times.
     bool waitForFrames(int frames);
     void verifySeam(const QImage &shot, int x);
@@ -70,26 +62,7 @@ void TestWayland::initTestCase()
     m_moving = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
     QVERIFY(!m_saver.isEmpty() && !m_moving.isEmpty() && !m_pointer.isEmpty());
-    QVERIFY(addOutput(QStringLiteral("HEADLESS-2"), QPoint(640, 0)));
-}
-
-// A new output of the usual size. This sway's headless outputs take a mode
-// only before their first frame, and none can be switched off again
-// ("Cannot disable a headless output"): they stay until the session ends.
-bool TestWayland::addOutput(const QString &name, const QPoint &position)
-{
-    m_sway.swaymsg({QStringLiteral("create_output")});
-    m_sway.swaymsg({QStringLiteral("output"), name, QStringLiteral("resolution"), QStringLiteral("640x480"),
-                    QStringLiteral("position"), QString::number(position.x()), QString::number(position.y())});
-    const QJsonArray outputs = QJsonDocument::fromJson(m_sway.swaymsg({"-t", "get_outputs"})).array();
-    for (const QJsonValue &output : outputs) {
-        const QJsonObject rect = output.toObject().value(QStringLiteral("rect")).toObject();
-        if (output.toObject().value(QStringLiteral("name")).toString() == name)
-            return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
-                         rect.value("height").toInt())
-                == QRect(position, outputSize);
-    }
-    return false;
+    QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-2"), QRect(QPoint(640, 0), outputSize)));
 }
 
 void TestWayland::cleanup()
@@ -108,19 +81,6 @@ void TestWayland::startSaver(const QString &program)
     // Every pixel drawn, whatever the frames cost: the seams are compared column by column.
     m_sway.start(*m_process, {program, QStringLiteral("/s")}, {{QStringLiteral("CORVANE_RENDER_SCALE"), "1"}});
     QVERIFY(m_process->waitForStarted());
-}
-
-bool TestWayland::covered(const QImage &shot, const QVector<QRect> &outputs) const
-{
-    for (const QRect &output : outputs) {
-        const QRect inside = output.adjusted(0, 0, -1, -1);
-        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
-                                 inside.center()}) {
-            if (!drawnAt(shot, at.x(), at.y()))
-                return false;
-        }
-    }
-    return true;
 }
 
 bool TestWayland::waitForFrames(int frames)
@@ -223,7 +183,7 @@ void TestWayland::followsOutputs()
     const QVector<QRect> two{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
     QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), two), patience);
 
-    QVERIFY(addOutput(QStringLiteral("HEADLESS-3"), QPoint(1280, 0)));
+    QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-3"), QRect(QPoint(1280, 0), outputSize)));
     const QVector<QRect> three = two + QVector<QRect>{QRect(QPoint(1280, 0), outputSize)};
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, three)), patience);

@@ -130,3 +130,32 @@ PictureMeasures::Seam PictureMeasures::seam(const QImage &image, int x, int texe
     result.across = columnDifference(image, x - 1, 1);
     return result;
 }
+
+bool PictureMeasures::showsMovingFixture(const QImage &shot, const QPoint &at)
+{
+    if (!shot.rect().contains(at))
+        return false;
+    const QRgb pixel = shot.pixel(at);
+    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
+}
+
+bool PictureMeasures::movingFixtureCovers(const QImage &shot, const QVector<QRect> &outputs)
+{
+    for (const QRect &output : outputs) {
+        const QRect inside = output.adjusted(0, 0, -1, -1);
+        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
+                                 inside.center()}) {
+            if (!showsMovingFixture(shot, at))
+                return false;
+        }
+    }
+    return true;
+}
+
+QVector<QRect> PictureMeasures::sideBySide(const QSize &output, int count)
+{
+    QVector<QRect> outputs;
+    for (int i = 0; i < count; ++i)
+        outputs.append(QRect(QPoint(i * output.width(), 0), output));
+    return outputs;
+}

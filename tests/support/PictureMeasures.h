@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QVector>
 
 // Measures for judging a picture of the scene as a viewer would: how much of
 // it is black, how much light and shade it has, and how much fine detail.
@@ -43,6 +45,15 @@ struct Seam
     bool joins(int rows) const { return across <= inside + rows; }
 };
 Seam seam(const QImage &image, int x, int texel = 1);
+
+// Whether the moving fixture shows at a point of a screenshot: it keeps green
+// at 0.9 under the vignette, never below 40 where it draws, and its red and
+// blue add up to green / 0.9; compositors' bare backgrounds are grey or dark.
+bool showsMovingFixture(const QImage &shot, const QPoint &at);
+// Whether it shows at the corners and the middle of every output.
+bool movingFixtureCovers(const QImage &shot, const QVector<QRect> &outputs);
+// Outputs of one size side by side from the left, at the top.
+QVector<QRect> sideBySide(const QSize &output, int count);
 
 // The differences made visible: grey growing with the largest channel's
 // difference, red where it exceeds the limit.

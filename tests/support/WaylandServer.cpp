@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -245,6 +248,24 @@ QStringList WaylandServer::asUser(const QStringList &command, const QMap<QString
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         line << QStringLiteral("%1=%2").arg(it.key(), it.value());
     return line + command;
+}
+
+bool WaylandServer::addOutput(const QString &name, const QRect &place) const
+{
+    swaymsg({QStringLiteral("create_output")});
+    swaymsg({QStringLiteral("output"), name, QStringLiteral("resolution"),
+             QStringLiteral("%1x%2").arg(place.width()).arg(place.height()), QStringLiteral("position"),
+             QString::number(place.x()), QString::number(place.y())});
+    const QJsonArray outputs = QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}))
+                                   .array();
+    for (const QJsonValue &output : outputs) {
+        const QJsonObject rect = output.toObject().value(QStringLiteral("rect")).toObject();
+        if (output.toObject().value(QStringLiteral("name")).toString() == name)
+            return QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+                         rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt())
+                == place;
+    }
+    return false;
 }
 
 QByteArray WaylandServer::swaymsg(const QStringList &arguments) const

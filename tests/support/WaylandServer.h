@@ -36,6 +36,11 @@ public:
     // A copy of a program in programFolder, runnable by the compositor's user.
     QString copyProgram(const QString &path) const;
 
+    // sway: a new output at the given place; false when sway shows it
+    // elsewhere. This sway's headless outputs take a mode only before their
+    // first frame, and none can be taken away again ("Cannot disable a
+    // headless output"): they stay until the session ends.
+    bool addOutput(const QString &name, const QRect &place) const;
     // sway: swaymsg with these arguments; its standard output.
     QByteArray swaymsg(const QStringList &arguments) const;
     // Runs a client to its end; its exit code, -1 when it did not end normally
