@@ -3,6 +3,7 @@
 // display of the test's own.
 
 #include "support/FrameReports.h"
+#include "support/PictureMeasures.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -21,18 +22,6 @@ const int drawDeadline = 20000;
 QString hex(XWindowId window)
 {
     return QStringLiteral("0x") + QString::number(window, 16);
-}
-
-// The mean colour of a picture.
-QVector3D meanColour(const QImage &image)
-{
-    QVector3D sum;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
-        }
-    return sum / float(image.width() * image.height());
 }
 
 // Near-white: the frame-rate text; the still picture never comes close.
@@ -346,18 +335,6 @@ void TestHack::textureOverridesSettingsForTheRun()
     const QByteArray before = file.readAll();
     file.close();
 
-    QVector<QVector3D> means;
-    for (int index = 0; index < 6; ++index)
-        means << meanColour(QImage(QStringLiteral(CORVANE_SOURCE_DIR "/resources/iChannel%1.png").arg(index)));
-    const auto nearestTexture = [&](const QImage &picture) {
-        const QVector3D mean = meanColour(picture);
-        int best = 0;
-        for (int index = 1; index < 6; ++index)
-            if (mean.distanceToPoint(means[index]) < mean.distanceToPoint(means[best]))
-                best = index;
-        return best;
-    };
-
     const XWindowId fromSettings = m_windows->create(hostRect);
     const XWindowId fromOption = m_windows->create(hostRect.translated(240, 0));
     auto plain = start(program, {QStringLiteral("--window-id"), QString::number(fromSettings)});
@@ -367,8 +344,8 @@ void TestHack::textureOverridesSettingsForTheRun()
     QVERIFY(plainChild);
     const XWindowId overriddenChild = waitForChild(fromOption);
     QVERIFY(overriddenChild);
-    QTRY_COMPARE_WITH_TIMEOUT(nearestTexture(m_windows->grab(plainChild)), 1, drawDeadline);
-    QTRY_COMPARE_WITH_TIMEOUT(nearestTexture(m_windows->grab(overriddenChild)), 4, drawDeadline);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureMeasures::nearestTexture(m_windows->grab(plainChild)), 1, drawDeadline);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureMeasures::nearestTexture(m_windows->grab(overriddenChild)), 4, drawDeadline);
 
     m_windows->destroy(fromSettings);
     m_windows->destroy(fromOption);

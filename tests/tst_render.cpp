@@ -91,17 +91,6 @@ double meanDifference(const QImage &a, int columnA, const QImage &b, int columnB
     return sum / (3.0 * a.height());
 }
 
-QVector3D meanColour(const QImage &image)
-{
-    QVector3D sum;
-    for (int row = 0; row < image.height(); ++row)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, row);
-            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
-        }
-    return sum / (image.width() * image.height());
-}
-
 }
 
 class TestRender : public QObject
@@ -243,7 +232,7 @@ void TestRender::changesWithTexture()
         frame.texture = texture;
         images.append(render(frame));
         QCOMPARE(images.last().size(), frame.size);
-        means.append(meanColour(images.last()));
+        means.append(PictureMeasures::meanColour(images.last()));
     }
     for (int a = 0; a < 6; ++a)
         for (int b = a + 1; b < 6; ++b)

@@ -1,3 +1,4 @@
+#include "support/PictureMeasures.h"
 #include "support/FrameWatch.h"
 #include "support/SystemServices.h"
 #include "support/XServer.h"
@@ -49,32 +50,6 @@ int pixelsOf(const QImage &shot, QRgb colour)
         for (int x = 0; x < shot.width(); ++x)
             count += shot.pixel(x, y) == colour;
     return count;
-}
-
-QVector3D meanColour(const QImage &image)
-{
-    QVector3D sum;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
-        }
-    return sum / float(image.width() * image.height());
-}
-
-// The texture whose mean colour is nearest the picture's.
-int nearestTexture(const QImage &picture)
-{
-    static QVector<QVector3D> means;
-    if (means.isEmpty())
-        for (int index = 0; index < 6; ++index)
-            means << meanColour(QImage(QStringLiteral(CORVANE_SOURCE_DIR "/resources/iChannel%1.png").arg(index)));
-    const QVector3D mean = meanColour(picture);
-    int best = 0;
-    for (int index = 1; index < 6; ++index)
-        if (mean.distanceToPoint(means[index]) < mean.distanceToPoint(means[best]))
-            best = index;
-    return best;
 }
 
 void writeFile(const QString &path, const QByteArray &text)
@@ -404,16 +379,16 @@ void TestWallpaperX11::followsTextureChoice()
     m_process.reset(new QProcess);
     start(*m_process, m_server, options, {}, program);
     FrameWatch frames(*m_process);
-    QTRY_COMPARE_WITH_TIMEOUT(nearestTexture(m_server.screenshot()), before, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureMeasures::nearestTexture(m_server.screenshot()), before, patience);
 
     QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("Texture"), 4);
     if (before != after) {
-        QTRY_COMPARE_WITH_TIMEOUT(nearestTexture(m_server.screenshot()), after, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(PictureMeasures::nearestTexture(m_server.screenshot()), after, patience);
         return;
     }
     // More than a second of frames: the change would have shown.
     QVERIFY(frames.waitForFrames(0, 20));
-    QCOMPARE(nearestTexture(m_server.screenshot()), after);
+    QCOMPARE(PictureMeasures::nearestTexture(m_server.screenshot()), after);
 }
 
 void TestWallpaperX11::oneASessionEndsOnSignal_data()

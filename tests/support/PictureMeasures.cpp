@@ -159,3 +159,28 @@ QVector<QRect> PictureMeasures::sideBySide(const QSize &output, int count)
         outputs.append(QRect(QPoint(i * output.width(), 0), output));
     return outputs;
 }
+
+QVector3D PictureMeasures::meanColour(const QImage &image)
+{
+    QVector3D sum;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
+        }
+    return sum / float(image.width() * image.height());
+}
+
+int PictureMeasures::nearestTexture(const QImage &picture)
+{
+    static QVector<QVector3D> means;
+    if (means.isEmpty())
+        for (int index = 0; index < 6; ++index)
+            means << meanColour(QImage(QStringLiteral(CORVANE_SOURCE_DIR "/resources/iChannel%1.png").arg(index)));
+    const QVector3D mean = meanColour(picture);
+    int best = 0;
+    for (int index = 1; index < 6; ++index)
+        if (mean.distanceToPoint(means[index]) < mean.distanceToPoint(means[best]))
+            best = index;
+    return best;
+}

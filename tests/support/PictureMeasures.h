@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <QVector>
+#include <QVector3D>
 
 // Measures for judging a picture of the scene as a viewer would: how much of
 // it is black, how much light and shade it has, and how much fine detail.
@@ -45,6 +46,12 @@ struct Seam
     bool joins(int rows) const { return across <= inside + rows; }
 };
 Seam seam(const QImage &image, int x, int texel = 1);
+
+// Mean red, green and blue over the picture.
+QVector3D meanColour(const QImage &image);
+// The terrain texture (0 to 5) whose mean colour is nearest the picture's:
+// which texture a river is drawn with.
+int nearestTexture(const QImage &picture);
 
 // Whether the moving fixture shows at a point of a screenshot: it keeps green
 // at 0.9 under the vignette, never below 40 where it draws, and its red and
