@@ -1,8 +1,8 @@
 #include "app/HackMode.h"
 
 #include "app/HackOptions.h"
-#include "app/HostEmbedding.h"
-#include "app/HostWindowX11.h"
+#include "app/host/HostEmbedding.h"
+#include "app/host/HostWindowX11.h"
 #include "app/QuitOnSignal.h"
 #include "app/WallpaperMode.h"
 #include "view/SceneSupport.h"

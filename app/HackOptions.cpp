@@ -1,6 +1,6 @@
 #include "app/HackOptions.h"
 
-#include "app/HostWindow.h"
+#include "app/host/HostWindow.h"
 #include "view/timing/RenderScale.h"
 
 namespace {

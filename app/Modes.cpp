@@ -1,8 +1,8 @@
 #include "app/Modes.h"
 
-#include "app/HostWindow.h"
-#include "app/ModalOwner.h"
-#include "app/QtPreview.h"
+#include "app/host/HostWindow.h"
+#include "app/host/ModalOwner.h"
+#include "app/host/QtPreview.h"
 #include "app/SaverWindows.h"
 #include "ui/QtSettings.h"
 #include "view/SceneSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HostWindow.h"
+#include "app/host/HostWindow.h"
 
 #include <QBasicTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/HostWindowX11.h"
+#include "app/host/HostWindowX11.h"
 
 #include "app/session/X11Connection.h"
 

@@ -1,4 +1,4 @@
-#include "app/HostEmbedding.h"
+#include "app/host/HostEmbedding.h"
 
 #include "view/surfaces/RiverWindow.h"
 

@@ -1,4 +1,4 @@
-#include "app/HostWindow.h"
+#include "app/host/HostWindow.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "app/ModalOwner.h"
+#include "app/host/ModalOwner.h"
 
 #include <QCoreApplication>
 #include <QDialog>

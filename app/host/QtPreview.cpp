@@ -1,4 +1,4 @@
-#include "app/QtPreview.h"
+#include "app/host/QtPreview.h"
 
 QtPreview::QtPreview(const QString &hostText, QWindow *parent)
     : RiverWindow(0, 1, parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HostEmbedding.h"
+#include "app/host/HostEmbedding.h"
 #include "view/surfaces/RiverWindow.h"
 
 // The preview: draws the whole scene inside a window that another program owns,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HostWindow.h"
+#include "app/host/HostWindow.h"
 
 // Host-window operations that only X11 has.
 namespace HostWindow {
