@@ -3,7 +3,7 @@
 #include "app/HackOptions.h"
 #include "app/host/HostEmbedding.h"
 #include "app/host/HostWindowX11.h"
-#include "app/QuitOnSignal.h"
+#include "app/session/QuitOnSignal.h"
 #include "app/WallpaperMode.h"
 #include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"

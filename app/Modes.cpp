@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #ifndef Q_OS_WIN
-#include "app/QuitOnSignal.h"
+#include "app/session/QuitOnSignal.h"
 #endif
 
 int runSaver(const QList<QScreen *> &screens)

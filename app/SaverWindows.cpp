@@ -2,7 +2,7 @@
 
 #include "app/QtMain.h"
 #ifndef Q_OS_WIN
-#include "app/WaylandSession.h"
+#include "app/session/WaylandSession.h"
 #endif
 
 #include <QGuiApplication>

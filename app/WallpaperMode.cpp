@@ -1,8 +1,8 @@
 #include "app/WallpaperMode.h"
 
 #include "app/HackOptions.h"
-#include "app/QuitOnSignal.h"
-#include "app/SingleInstance.h"
+#include "app/session/QuitOnSignal.h"
+#include "app/session/SingleInstance.h"
 #include "app/WallpaperWindows.h"
 #include "view/SceneSupport.h"
 

@@ -1,6 +1,6 @@
 #include "app/WallpaperWindows.h"
 
-#include "app/WaylandSession.h"
+#include "app/session/WaylandSession.h"
 #include "app/X11Blanking.h"
 #include "app/X11Coverage.h"
 #include "view/surfaces/RiverWindow.h"

@@ -8,9 +8,9 @@
 #ifndef Q_OS_WIN
 #include "app/HackMode.h"
 #include "app/HackOptions.h"
-#include "app/ResetSignal.h"
-#include "app/SessionBus.h"
-#include "app/WaylandSession.h"
+#include "app/session/ResetSignal.h"
+#include "app/session/SessionBus.h"
+#include "app/session/WaylandSession.h"
 
 #include <cstdio>
 #endif

@@ -1,4 +1,4 @@
-#include "app/SessionBus.h"
+#include "app/session/SessionBus.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

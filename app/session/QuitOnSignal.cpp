@@ -1,4 +1,4 @@
-#include "app/QuitOnSignal.h"
+#include "app/session/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

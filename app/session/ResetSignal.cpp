@@ -1,4 +1,4 @@
-#include "app/ResetSignal.h"
+#include "app/session/ResetSignal.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "app/session/SingleInstance.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/WaylandSession.h"
+#include "app/session/WaylandSession.h"
 
 #include "app/HackOptions.h"
 #include "app/RunMode.h"
