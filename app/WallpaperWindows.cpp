@@ -1,8 +1,8 @@
 #include "app/WallpaperWindows.h"
 
 #include "app/session/WaylandSession.h"
-#include "app/X11Blanking.h"
-#include "app/X11Coverage.h"
+#include "app/visibility/X11Blanking.h"
+#include "app/visibility/X11Coverage.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/HackOptions.h"
-#include "app/PowerSource.h"
-#include "app/SessionLock.h"
+#include "app/visibility/PowerSource.h"
+#include "app/visibility/SessionLock.h"
 #include "app/StripWindows.h"
 #include "app/TextureChoice.h"
 

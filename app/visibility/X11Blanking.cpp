@@ -1,4 +1,4 @@
-#include "app/X11Blanking.h"
+#include "app/visibility/X11Blanking.h"
 
 #include <QSocketNotifier>
 

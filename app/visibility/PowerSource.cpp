@@ -1,4 +1,4 @@
-#include "app/PowerSource.h"
+#include "app/visibility/PowerSource.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,4 +1,4 @@
-#include "app/X11Coverage.h"
+#include "app/visibility/X11Coverage.h"
 
 #include <QScreen>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "app/SessionLock.h"
+#include "app/visibility/SessionLock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
