@@ -3,7 +3,7 @@
 #include "app/host/HostWindow.h"
 #include "app/host/ModalOwner.h"
 #include "app/host/QtPreview.h"
-#include "app/SaverWindows.h"
+#include "app/screens/SaverWindows.h"
 #include "ui/QtSettings.h"
 #include "view/SceneSupport.h"
 

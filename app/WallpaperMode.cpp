@@ -3,7 +3,7 @@
 #include "app/HackOptions.h"
 #include "app/session/QuitOnSignal.h"
 #include "app/session/SingleInstance.h"
-#include "app/WallpaperWindows.h"
+#include "app/screens/WallpaperWindows.h"
 #include "view/SceneSupport.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/WallpaperWindows.h"
+#include "app/screens/WallpaperWindows.h"
 
 #include "app/session/WaylandSession.h"
 #include "app/visibility/X11Blanking.h"

@@ -1,4 +1,4 @@
-#include "app/QtMain.h"
+#include "app/screens/QtMain.h"
 
 #include <QCoreApplication>
 #include <QCursor>

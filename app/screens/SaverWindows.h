@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StripWindows.h"
+#include "app/screens/StripWindows.h"
 
 #include <QList>
 

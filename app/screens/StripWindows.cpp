@@ -1,6 +1,6 @@
-#include "app/StripWindows.h"
+#include "app/screens/StripWindows.h"
 
-#include "app/SaverScreens.h"
+#include "app/screens/SaverScreens.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QGuiApplication>

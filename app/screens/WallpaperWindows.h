@@ -3,7 +3,7 @@
 #include "app/HackOptions.h"
 #include "app/visibility/PowerSource.h"
 #include "app/visibility/SessionLock.h"
-#include "app/StripWindows.h"
+#include "app/screens/StripWindows.h"
 #include "app/TextureChoice.h"
 
 #include <QList>

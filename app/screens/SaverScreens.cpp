@@ -1,4 +1,4 @@
-#include "app/SaverScreens.h"
+#include "app/screens/SaverScreens.h"
 
 #include <QScreen>
 

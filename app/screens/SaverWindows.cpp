@@ -1,6 +1,6 @@
-#include "app/SaverWindows.h"
+#include "app/screens/SaverWindows.h"
 
-#include "app/QtMain.h"
+#include "app/screens/QtMain.h"
 #ifndef Q_OS_WIN
 #include "app/session/WaylandSession.h"
 #endif
