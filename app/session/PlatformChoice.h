@@ -1,40 +1,36 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-class QScreen;
-class QWindow;
+struct Command;
 
 // How the program meets a Wayland session (WAYLAND_DISPLAY set), decided
 // before the application object exists: the saver and the settings run as
-// Wayland clients, the saver's windows as overlay layer-shell surfaces where
-// the compositor offers them; the preview and the hack draw into X11 windows
-// and stay on X11. A platform the user names in QT_QPA_PLATFORM wins.
-namespace WaylandSession {
+// Wayland clients, the saver's and the wallpaper's windows as layer-shell
+// surfaces where the compositor offers them; the preview and the hack draw
+// into X11 windows and stay on X11. A platform the user names in
+// QT_QPA_PLATFORM wins.
+class PlatformChoice
+{
+public:
+    // Picks the platform for the command's mode, and the layer shell for the
+    // saver and the wallpaper.
+    explicit PlatformChoice(const Command &command);
 
-// Picks the platform for the command line's mode, and the layer shell for
-// the saver and the wallpaper. An error line when the mode cannot run here,
-// empty otherwise.
-QString prepare(const QStringList &arguments);
+    // Why the mode cannot run here; empty when it can.
+    QString error() const { return m_error; }
 
-// With the application object, before the first window: the layer shell
-// only where Qt's plugin for it loads; otherwise the saver's full-screen
-// fallback, with a line that says why, and for the wallpaper, which has no
-// fallback, an error line.
-QString confirmLayerShell();
+    // With the application object, before the first window: the layer shell
+    // only where Qt's plugin for it loads; otherwise the saver's full-screen
+    // fallback, with a line that says why, and for the wallpaper, which has
+    // no fallback, an error line.
+    QString confirmLayerShell();
 
-// The saver's or the wallpaper's windows are layer-shell surfaces.
-bool usesLayerShell();
+    // The saver's or the wallpaper's windows are layer-shell surfaces.
+    bool layerShell() const { return m_layerShell; }
 
-// Before it is shown: a saver window covers its output above panels and
-// windows, and takes every key.
-void makeOverlay(QWindow *window, QScreen *screen);
-// Before it is shown: a wallpaper window covers its output under every
-// window and panel, and takes no key.
-void makeBackground(QWindow *window, QScreen *screen);
-// Once shown: the window's surface takes no pointer or touch input (an
-// empty input region), which Qt 5 offers no flag for on Wayland.
-void takeNoInput(QWindow *window);
-
-} // namespace WaylandSession
+private:
+    QString m_error;
+    bool m_layerShell = false;
+    bool m_layerShellNeeded = false; // the wallpaper's: no fallback
+};
