@@ -26,17 +26,18 @@ QString readLine(const QDir &supply, const char *name)
 
 } // namespace
 
-PowerSource::PowerSource(const std::function<void()> &changed)
-    : m_changed(changed)
+PowerSource::PowerSource(QObject *parent)
+    : QObject(parent)
     , m_folder(qEnvironmentVariable("CORVANE_POWER_SUPPLY_DIR"))
 {
+    connect(&m_onBattery, &Answer::changed, this, &PowerSource::changed);
     if (m_folder.isEmpty() && watchUPower())
         return;
     if (m_folder.isEmpty())
         m_folder = QLatin1String(kernelSupplies);
-    m_onBattery = suppliesOnBattery(m_folder);
+    m_onBattery.set(suppliesOnBattery(m_folder));
     m_poll.setInterval(pollMilliseconds);
-    connect(&m_poll, &QTimer::timeout, this, [this] { set(suppliesOnBattery(m_folder)); });
+    connect(&m_poll, &QTimer::timeout, this, [this] { m_onBattery.set(suppliesOnBattery(m_folder)); });
     m_poll.start();
 }
 
@@ -69,7 +70,7 @@ bool PowerSource::watchUPower()
     const QVariant onBattery = upower.property("OnBattery");
     if (!onBattery.isValid())
         return false;
-    m_onBattery = onBattery.toBool();
+    m_onBattery.set(onBattery.toBool());
     return bus.connect(QLatin1String(upowerService), QLatin1String(upowerPath),
                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
                        SLOT(upowerChanged(QString, QVariantMap, QStringList)));
@@ -79,13 +80,5 @@ void PowerSource::upowerChanged(const QString &, const QVariantMap &changed, con
 {
     const auto found = changed.constFind(QStringLiteral("OnBattery"));
     if (found != changed.cend())
-        set(found->toBool());
-}
-
-void PowerSource::set(bool onBattery)
-{
-    if (onBattery == m_onBattery)
-        return;
-    m_onBattery = onBattery;
-    m_changed();
+        m_onBattery.set(found->toBool());
 }

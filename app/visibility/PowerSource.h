@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/visibility/Answer.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
-
-#include <functional>
 
 // Whether the machine runs on battery: UPower's answer over the system bus
 // where that service runs, otherwise the kernel's power supplies
@@ -18,23 +18,23 @@ class PowerSource : public QObject
     Q_OBJECT
 
 public:
-    // changed: called when the answer of onBattery changes.
-    explicit PowerSource(const std::function<void()> &changed);
+    explicit PowerSource(QObject *parent = nullptr);
 
-    bool onBattery() const { return m_onBattery; }
+    bool onBattery() const { return m_onBattery.value(); }
 
     // What a folder of power supplies laid out like the kernel's says.
     static bool suppliesOnBattery(const QString &folder);
+
+signals:
+    void changed();
 
 private slots:
     void upowerChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     bool watchUPower();
-    void set(bool onBattery);
 
-    std::function<void()> m_changed;
     QString m_folder;
     QTimer m_poll;
-    bool m_onBattery = false;
+    Answer m_onBattery;
 };

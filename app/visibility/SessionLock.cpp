@@ -28,9 +28,10 @@ QDBusMessage call(const QString &path, const QString &interface, const QString &
 
 } // namespace
 
-SessionLock::SessionLock(const std::function<void()> &changed)
-    : m_changed(changed)
+SessionLock::SessionLock(QObject *parent)
+    : QObject(parent)
 {
+    connect(&m_locked, &Answer::changed, this, &SessionLock::changed);
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return;
@@ -40,7 +41,7 @@ SessionLock::SessionLock(const std::function<void()> &changed)
     const QDBusMessage reply = call(path, QLatin1String(propertiesInterface), QStringLiteral("Get"),
                                     {QLatin1String(sessionInterface), QLatin1String(lockedHint)});
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        m_locked = reply.arguments().first().value<QDBusVariant>().variant().toBool();
+        m_locked.set(reply.arguments().first().value<QDBusVariant>().variant().toBool());
     bus.connect(QLatin1String(service), path, QLatin1String(propertiesInterface), QStringLiteral("PropertiesChanged"),
                 this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
@@ -62,9 +63,5 @@ void SessionLock::propertiesChanged(const QString &interface, const QVariantMap 
     const auto found = changed.constFind(QLatin1String(lockedHint));
     if (interface != QLatin1String(sessionInterface) || found == changed.cend())
         return;
-    const bool locked = found->toBool();
-    if (locked == m_locked)
-        return;
-    m_locked = locked;
-    m_changed();
+    m_locked.set(found->toBool());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/visibility/Answer.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
-#include <functional>
 
 // Whether the login manager (logind, over the system bus) reports this
 // session locked: its LockedHint, which screen lockers set through it. The
@@ -16,10 +16,12 @@ class SessionLock : public QObject
     Q_OBJECT
 
 public:
-    // changed: called when the answer of isLocked changes.
-    explicit SessionLock(const std::function<void()> &changed);
+    explicit SessionLock(QObject *parent = nullptr);
 
-    bool isLocked() const { return m_locked; }
+    bool isLocked() const { return m_locked.value(); }
+
+signals:
+    void changed();
 
 private slots:
     void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
@@ -27,6 +29,5 @@ private slots:
 private:
     QString sessionPath() const;
 
-    std::function<void()> m_changed;
-    bool m_locked = false;
+    Answer m_locked;
 };

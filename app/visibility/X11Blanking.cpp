@@ -1,6 +1,6 @@
 #include "app/visibility/X11Blanking.h"
 
-#include <QSocketNotifier>
+#include "app/session/X11Connection.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -12,68 +12,59 @@ constexpr int pollMilliseconds = 2000;
 
 } // namespace
 
-X11Blanking::X11Blanking(const std::function<void()> &changed)
-    : m_changed(changed)
-    , m_display(XOpenDisplay(nullptr))
+X11Blanking::X11Blanking(QObject *parent)
+    : QObject(parent)
 {
-    if (!m_display)
+    connect(&m_blanked, &Answer::changed, this, &X11Blanking::changed);
+    X11Connection &connection = X11Connection::get();
+    Display *display = connection.display();
+    if (!display)
         return;
+    int eventBase = 0;
     int errorBase = 0;
-    if (XScreenSaverQueryExtension(m_display, &m_eventBase, &errorBase)) {
-        XScreenSaverSelectInput(m_display, DefaultRootWindow(m_display), ScreenSaverNotifyMask);
+    if (XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
+        m_eventBase = eventBase;
+        XScreenSaverSelectInput(display, DefaultRootWindow(display), ScreenSaverNotifyMask);
         XScreenSaverInfo *info = XScreenSaverAllocInfo();
-        if (info && XScreenSaverQueryInfo(m_display, DefaultRootWindow(m_display), info))
+        if (info && XScreenSaverQueryInfo(display, DefaultRootWindow(display), info))
             m_saverOn = info->state == ScreenSaverOn;
         XFree(info);
-        m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &X11Blanking::readEvents);
+        connect(&connection, &X11Connection::eventRead, this, &X11Blanking::eventRead);
     }
     m_monitorsOff = monitorsOff();
+    update();
     m_poll.setInterval(pollMilliseconds);
     connect(&m_poll, &QTimer::timeout, this, [this] {
-        update(m_saverOn, monitorsOff());
-        readEvents();
+        m_monitorsOff = monitorsOff();
+        update();
+        // The request's reply may have brought events into Xlib's queue.
+        X11Connection::get().readEvents();
     });
     m_poll.start();
-    readEvents();
+    connection.readEvents();
 }
 
-X11Blanking::~X11Blanking()
+void X11Blanking::eventRead(XEvent &event)
 {
-    if (m_display)
-        XCloseDisplay(m_display);
-}
-
-// A request's reply may bring events into Xlib's queue, where the socket no
-// longer shows them: the queue is read after each request too.
-void X11Blanking::readEvents()
-{
-    bool saverOn = m_saverOn;
-    while (XPending(m_display)) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        if (event.type == m_eventBase + ScreenSaverNotify)
-            saverOn = reinterpret_cast<XScreenSaverNotifyEvent &>(event).state == ScreenSaverOn;
-    }
-    update(saverOn, m_monitorsOff);
+    if (event.type != m_eventBase + ScreenSaverNotify)
+        return;
+    m_saverOn = reinterpret_cast<XScreenSaverNotifyEvent &>(event).state == ScreenSaverOn;
+    update();
 }
 
 bool X11Blanking::monitorsOff() const
 {
+    Display *display = X11Connection::get().display();
     int eventBase = 0;
     int errorBase = 0;
-    if (!DPMSQueryExtension(m_display, &eventBase, &errorBase))
+    if (!display || !DPMSQueryExtension(display, &eventBase, &errorBase))
         return false;
     CARD16 level = DPMSModeOn;
     BOOL enabled = False;
-    return DPMSInfo(m_display, &level, &enabled) && enabled && level != DPMSModeOn;
+    return DPMSInfo(display, &level, &enabled) && enabled && level != DPMSModeOn;
 }
 
-void X11Blanking::update(bool saverOn, bool monitorsOff)
+void X11Blanking::update()
 {
-    const bool was = isBlanked();
-    m_saverOn = saverOn;
-    m_monitorsOff = monitorsOff;
-    if (isBlanked() != was)
-        m_changed();
+    m_blanked.set(m_saverOn || m_monitorsOff);
 }

@@ -1,38 +1,36 @@
 #pragma once
 
+#include "app/visibility/Answer.h"
+
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
-
-class QSocketNotifier;
-typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
 
 // Whether the X server has blanked the screen: its own screen saver on
 // (the MIT-SCREEN-SAVER extension, which tells when it changes), or the
 // monitors put to sleep by DPMS (asked every few seconds: it tells nothing).
-// On a connection of its own.
+// On the process's X11Connection.
 class X11Blanking : public QObject
 {
     Q_OBJECT
 
 public:
-    // changed: called when the answer of isBlanked changes.
-    explicit X11Blanking(const std::function<void()> &changed);
-    ~X11Blanking() override;
+    explicit X11Blanking(QObject *parent = nullptr);
 
-    bool isBlanked() const { return m_saverOn || m_monitorsOff; }
+    bool isBlanked() const { return m_blanked.value(); }
+
+signals:
+    void changed();
 
 private:
-    void readEvents();
+    void eventRead(XEvent &event);
     bool monitorsOff() const;
-    void update(bool saverOn, bool monitorsOff);
+    void update();
 
-    std::function<void()> m_changed;
-    Display *m_display = nullptr;
-    QSocketNotifier *m_notifier = nullptr;
     QTimer m_poll;
-    int m_eventBase = 0;
+    int m_eventBase = -1; // none without the extension
     bool m_saverOn = false;
     bool m_monitorsOff = false;
+    Answer m_blanked;
 };
