@@ -2,7 +2,7 @@
 
 #include "app/screens/QtMain.h"
 #ifndef Q_OS_WIN
-#include "app/session/WaylandSession.h"
+#include "app/session/LayerSurfaces.h"
 #endif
 
 #include <QGuiApplication>
@@ -15,22 +15,25 @@ bool onWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Windows has no Wayland session.
-bool layerShell()
+} // namespace
+
+SaverWindows::SaverWindows(bool layerShell)
+    : m_layerShell(layerShell)
+    , m_strips(*this)
 {
-#ifdef Q_OS_WIN
-    return false;
-#else
-    return WaylandSession::usesLayerShell();
-#endif
 }
 
-RiverWindow *makeCovering(QScreen *screen, int index, int count)
+void SaverWindows::layOut(const QList<QScreen *> &screens)
+{
+    m_strips.layOut(screens);
+}
+
+RiverWindow *SaverWindows::make(QScreen *screen, int index, int count)
 {
     QtMain *window = new QtMain(index, count);
 #ifndef Q_OS_WIN
-    if (layerShell())
-        WaylandSession::makeOverlay(window, screen);
+    if (m_layerShell)
+        LayerSurfaces::makeOverlay(window, screen);
 #else
     Q_UNUSED(screen)
 #endif
@@ -40,28 +43,21 @@ RiverWindow *makeCovering(QScreen *screen, int index, int count)
 // Full screen, and on X11 and Windows active, so that keys reach it. On
 // Wayland the compositor gives the keyboard: a client cannot take it, and a
 // layer surface covers its output by its anchors.
-void showCovering(RiverWindow *window)
+void SaverWindows::show(RiverWindow *window)
 {
     if (!onWayland()) {
         window->showFullScreen();
         return;
     }
     // Not show(): it would ask for the normal state.
-    if (!layerShell())
+    if (!m_layerShell)
         window->setWindowStates(Qt::WindowFullScreen);
     window->setVisible(true);
 }
 
-} // namespace
-
-SaverWindows::SaverWindows()
-    : m_strips({makeCovering, showCovering, [this] { setCountingMoves(false); }, [this] { laidOut(); }, {}})
+void SaverWindows::screensChanging()
 {
-}
-
-void SaverWindows::layOut(const QList<QScreen *> &screens)
-{
-    m_strips.layOut(screens);
+    setCountingMoves(false);
 }
 
 void SaverWindows::setCountingMoves(bool counting)

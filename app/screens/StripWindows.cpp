@@ -24,7 +24,7 @@ void place(RiverWindow *window, QScreen *screen)
 
 } // namespace
 
-StripWindows::StripWindows(const Kind &kind)
+StripWindows::StripWindows(StripKind &kind)
     : m_kind(kind)
 {
     m_settle.setSingleShot(true);
@@ -50,8 +50,7 @@ void StripWindows::watch(QScreen *screen)
 
 void StripWindows::scheduleLayout()
 {
-    if (m_kind.changing)
-        m_kind.changing();
+    m_kind.screensChanging();
     m_settle.start();
 }
 
@@ -85,9 +84,10 @@ void StripWindows::regroup()
 {
     QList<RiverWindow *> drawn;
     for (const Strip &strip : qAsConst(m_strips))
-        if (!m_kind.drawn || m_kind.drawn(strip.window.data()))
+        if (m_kind.drawn(strip.window.data()))
             drawn.append(strip.window.data());
     m_frames.setWindows(drawn);
+    m_frames.setRunning(!drawn.isEmpty());
 }
 
 void StripWindows::layOut(const QList<QScreen *> &unordered)
@@ -117,6 +117,5 @@ void StripWindows::layOut(const QList<QScreen *> &unordered)
     for (const Strip &strip : qAsConst(m_strips))
         if (!strip.window->isVisible())
             m_kind.show(strip.window.data());
-    if (m_kind.laidOut)
-        m_kind.laidOut();
+    m_kind.laidOut();
 }

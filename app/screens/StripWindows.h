@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/StripKind.h"
 #include "view/surfaces/FrameGroup.h"
 
 #include <QList>
@@ -7,8 +8,6 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
-
-#include <functional>
 
 class QScreen;
 class RiverWindow;
@@ -20,35 +19,22 @@ class RiverWindow;
 // window of a screen that went away is hidden at once and then closed. The
 // windows draw their frames together (FrameGroup), so the strips show one
 // moment of one flight. What kind of window, and how it is shown, is the
-// owner's: the saver's cover the screens, the wallpaper's lie under them.
+// owner's (StripKind).
 class StripWindows : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Kind
-    {
-        // A new window for strip index of count on the screen; placed and
-        // shown afterwards.
-        std::function<RiverWindow *(QScreen *screen, int index, int count)> make;
-        // Shows a window the first time it is laid out.
-        std::function<void(RiverWindow *window)> show;
-        // The screens are changing: a layout follows once they settle.
-        std::function<void()> changing;
-        // After each layout, every window shown.
-        std::function<void()> laidOut;
-        // Whether a window takes part in the group's frames; all when unset.
-        std::function<bool(RiverWindow *window)> drawn;
-    };
-
-    explicit StripWindows(const Kind &kind);
+    // kind: outlives this object.
+    explicit StripWindows(StripKind &kind);
     ~StripWindows() override;
 
     // Lays the windows out on the given screens and shows them.
     void layOut(const QList<QScreen *> &screens);
     // In strip order.
     QList<RiverWindow *> windows() const;
-    // Asks Kind::drawn again which windows the group draws.
+    // Asks the kind again which windows the group draws; with none, the
+    // group's tick stops.
     void regroup();
 
     FrameGroup &frames() { return m_frames; }
@@ -65,7 +51,7 @@ private:
     void scheduleLayout();
     QSharedPointer<RiverWindow> windowFor(QScreen *screen) const;
 
-    Kind m_kind;
+    StripKind &m_kind;
     FrameGroup m_frames;
     QList<Strip> m_strips; // in strip order, left to right
     QTimer m_settle;       // a replug is a burst of changes: lay out once

@@ -1,8 +1,7 @@
 #include "app/screens/WallpaperWindows.h"
 
-#include "app/session/WaylandSession.h"
-#include "app/visibility/X11Blanking.h"
-#include "app/visibility/X11Coverage.h"
+#include "app/session/LayerSurfaces.h"
+#include "app/visibility/WallpaperVisibility.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QGuiApplication>
@@ -18,31 +17,25 @@ bool onX11()
 
 } // namespace
 
-WallpaperWindows::WallpaperWindows(const HackOptions &options)
+WallpaperWindows::WallpaperWindows(const WallpaperOptions &options, WallpaperVisibility &visibility,
+                                   bool layerShell)
     : m_options(options)
-    , m_strips({[this](QScreen *screen, int index, int count) { return make(screen, index, count); },
-                [this](RiverWindow *window) { show(window); }, {}, [this] { laidOut(); },
-                [this](RiverWindow *window) { return isSeen(window); }})
-    , m_power([this] { wakeOrSleep(); })
-    , m_lock([this] { wakeOrSleep(); })
+    , m_visibility(visibility)
+    , m_layerShell(layerShell)
+    , m_strips(*this)
     , m_texture([this](int texture) { setTexture(texture); })
 {
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
-    if (onX11()) {
-        m_coverage.reset(new X11Coverage([this] { m_strips.regroup(); }));
-        m_blanking.reset(new X11Blanking([this] { wakeOrSleep(); }));
-    }
-    wakeOrSleep();
+    QObject::connect(&m_visibility, &WallpaperVisibility::changed, &m_strips, &StripWindows::regroup);
+    m_strips.regroup();
 }
-
-WallpaperWindows::~WallpaperWindows() = default;
 
 void WallpaperWindows::layOut(const QList<QScreen *> &screens)
 {
     m_strips.layOut(screens);
 }
 
-RiverWindow *WallpaperWindows::make(QScreen *screen, int index, int count) const
+RiverWindow *WallpaperWindows::make(QScreen *screen, int index, int count)
 {
     RiverWindow *window = new RiverWindow(index, count);
     window->setTitle(QStringLiteral("Corvane wallpaper"));
@@ -50,8 +43,8 @@ RiverWindow *WallpaperWindows::make(QScreen *screen, int index, int count) const
     // and every key, button and move goes to what lies under or above it.
     window->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus
                      | Qt::WindowTransparentForInput);
-    if (WaylandSession::usesLayerShell())
-        WaylandSession::makeBackground(window, screen);
+    if (m_layerShell)
+        LayerSurfaces::makeBackground(window, screen);
     else if (onX11())
         QXcbWindowFunctions::setWmWindowType(window, QXcbWindowFunctions::Desktop);
     River &river = window->river();
@@ -62,29 +55,27 @@ RiverWindow *WallpaperWindows::make(QScreen *screen, int index, int count) const
     return window;
 }
 
-void WallpaperWindows::show(RiverWindow *window) const
+void WallpaperWindows::show(RiverWindow *window)
 {
     window->setVisible(true);
     // Without a window manager nothing else keeps it under the others.
     if (onX11())
         window->lower();
-    else if (WaylandSession::usesLayerShell())
-        WaylandSession::takeNoInput(window);
+    else if (m_layerShell)
+        LayerSurfaces::takeNoInput(window);
 }
 
 void WallpaperWindows::laidOut()
 {
-    if (m_coverage) {
-        QList<QWindow *> windows;
-        for (RiverWindow *window : m_strips.windows())
-            windows.append(window);
-        m_coverage->watch(windows);
-    }
+    QList<QWindow *> windows;
+    for (RiverWindow *window : m_strips.windows())
+        windows.append(window);
+    m_visibility.watch(windows);
 }
 
-bool WallpaperWindows::isSeen(RiverWindow *window) const
+bool WallpaperWindows::drawn(RiverWindow *window) const
 {
-    return !m_coverage || !m_coverage->isCovered(window);
+    return m_visibility.draws(window);
 }
 
 void WallpaperWindows::setTexture(int texture)
@@ -93,11 +84,4 @@ void WallpaperWindows::setTexture(int texture)
         return;
     for (RiverWindow *window : m_strips.windows())
         window->river().setTexture(texture);
-}
-
-void WallpaperWindows::wakeOrSleep()
-{
-    const bool batterySleeps = m_power.onBattery() && !m_options.runOnBattery;
-    const bool blanked = m_blanking && m_blanking->isBlanked();
-    m_strips.frames().setRunning(!batterySleeps && !blanked && !m_lock.isLocked());
 }

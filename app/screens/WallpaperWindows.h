@@ -1,51 +1,41 @@
 #pragma once
 
-#include "app/HackOptions.h"
-#include "app/visibility/PowerSource.h"
-#include "app/visibility/SessionLock.h"
-#include "app/screens/StripWindows.h"
 #include "app/TextureChoice.h"
+#include "app/command/Command.h"
+#include "app/screens/StripKind.h"
+#include "app/screens/StripWindows.h"
 
 #include <QList>
-#include <QScopedPointer>
 
 class QScreen;
-class X11Blanking;
-class X11Coverage;
+class WallpaperVisibility;
 
 // The wallpaper's windows, one per screen under every other window, the
-// picture cut into strips as the saver's (StripWindows), and asleep when no
-// one can see them. On Wayland they are background layer-shell surfaces
-// that take no input, and a surface the compositor does not draw gets no
-// frame callbacks and so draws nothing. On X11 they are desktop windows kept
-// at the bottom; a window covered whole or under a full-screen window draws
-// nothing (X11Coverage), and none draws while the server has blanked the
-// screen (X11Blanking). None draws while the login manager reports the
-// session locked (SessionLock), nor on battery unless the options say so.
-// Waking, they draw the current moment of their one clock. A texture chosen
-// in the settings dialog while they run shows at once, unless the command
-// line named one.
-class WallpaperWindows
+// picture cut into strips as the saver's (StripWindows). On Wayland they are
+// background layer-shell surfaces that take no input; on X11, desktop
+// windows kept at the bottom. Which of them draw, WallpaperVisibility
+// decides; waking, they draw the current moment of their one clock. A
+// texture chosen in the settings dialog while they run shows at once,
+// unless the command line named one.
+class WallpaperWindows : public StripKind
 {
 public:
-    explicit WallpaperWindows(const HackOptions &options);
-    ~WallpaperWindows();
+    // visibility: outlives this object. layerShell: the windows are
+    // background layer-shell surfaces.
+    WallpaperWindows(const WallpaperOptions &options, WallpaperVisibility &visibility, bool layerShell);
 
     void layOut(const QList<QScreen *> &screens);
 
 private:
-    RiverWindow *make(QScreen *screen, int index, int count) const;
-    void show(RiverWindow *window) const;
-    void laidOut();
-    bool isSeen(RiverWindow *window) const;
-    void wakeOrSleep();
+    RiverWindow *make(QScreen *screen, int index, int count) override;
+    void show(RiverWindow *window) override;
+    void laidOut() override;
+    bool drawn(RiverWindow *window) const override;
     void setTexture(int texture);
 
-    HackOptions m_options;
+    WallpaperOptions m_options;
+    WallpaperVisibility &m_visibility;
+    bool m_layerShell;
     StripWindows m_strips;
-    PowerSource m_power;
-    SessionLock m_lock;
     TextureChoice m_texture;
-    QScopedPointer<X11Coverage> m_coverage;
-    QScopedPointer<X11Blanking> m_blanking;
 };
