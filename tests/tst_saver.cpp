@@ -1,4 +1,4 @@
-#include "app/Modes.h"
+#include "app/modes/SaverMode.h"
 #include "fixtures/saver/XProbe.h"
 #include "support/XServer.h"
 
@@ -486,7 +486,7 @@ void TestSaver::noScreenEndsAtOnce()
     loopProbe.setSingleShot(true);
     connect(&loopProbe, &QTimer::timeout, [] { QCoreApplication::exit(42); });
     loopProbe.start(0);
-    QCOMPARE(runSaver({}), 0);
+    QCOMPARE(runSaver({}, false), 0);
     QVERIFY(loopProbe.isActive());
 }
 

@@ -1,15 +1,13 @@
-#include "app/HackMode.h"
+#include "app/modes/HackMode.h"
 
-#include "app/HackOptions.h"
+#include "app/command/Command.h"
 #include "app/host/HostEmbedding.h"
 #include "app/host/HostWindowX11.h"
 #include "app/session/QuitOnSignal.h"
-#include "app/WallpaperMode.h"
 #include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QScopedPointer>
 
 #include <cstdio>
@@ -21,9 +19,8 @@ const char daemonWindowVariable[] = "XSCREENSAVER_WINDOW";
 
 const QSize ownWindowSize(640, 360);
 
-int fail(const QStringList &arguments, const QString &message)
+int fail(const QString &program, const QString &message)
 {
-    const QString program = QFileInfo(arguments.value(0)).fileName();
     std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(message));
     return 1;
 }
@@ -56,26 +53,19 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
 
 } // namespace
 
-int runHack(const QStringList &arguments)
+int runHack(const HackOptions &options, const QString &program)
 {
-    const HackCommand command = parseHackOptions(arguments);
-    if (!command.error.isEmpty())
-        return fail(arguments, command.error);
-    const HackOptions &options = command.options;
-    if (options.wallpaper)
-        return runWallpaper(options);
-
     QString error;
     const HostWindow::Handle host = hostWindow(options, error);
     if (!error.isEmpty())
-        return fail(arguments, error);
+        return fail(program, error);
     if (host != 0 && !HostWindow::isWindow(host))
-        return fail(arguments, QStringLiteral("no window %1").arg(hexId(host)));
+        return fail(program, QStringLiteral("no window %1").arg(hexId(host)));
 
     // The daemon shows its own blank screen when a hack ends.
     const QString shortfall = SceneSupport::probe(false);
     if (!shortfall.isEmpty())
-        return fail(arguments, shortfall);
+        return fail(program, shortfall);
 
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;
@@ -101,7 +91,7 @@ int runHack(const QStringList &arguments)
     if (options.target == HackOptions::Target::Root && !onRoot)
         view->setCursor(Qt::BlankCursor);
     if (!embedding.embed())
-        return fail(arguments, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
+        return fail(program, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
     embedding.show();
     if (onRoot)
         view->lower(); // a background, under every other window

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
-// Runs as a screen saver daemon's hack on X11 (see HackOptions.h for the
-// command line). Bad arguments or a missing window give a one-line error on
-// stderr and status 1; otherwise the result is the event loop's.
-int runHack(const QStringList &arguments);
+struct HackOptions;
+
+// Runs as a screen saver daemon's hack on X11. A missing window gives a
+// one-line error on stderr, after the program's name, and status 1;
+// otherwise the result is the event loop's.
+int runHack(const HackOptions &options, const QString &program);

@@ -1,14 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QString>
 
 class QScreen;
 
-// Each mode creates its windows, runs the event loop and destroys the windows
-// after it; the result is the loop's.
-int runSaver(const QList<QScreen *> &screens);
-int runPreview(const QString &hostWindow);
-// ownerText: the handle of the window that owns the dialog (see
-// HostWindow::parseHandle), or empty.
-int runConfiguration(const QString &ownerText);
+// The saver's windows on every screen until a key, a click or a move ends
+// it; on none, it ends at once. The result is the event loop's.
+// layerShell: the windows are overlay layer-shell surfaces (PlatformChoice).
+int runSaver(const QList<QScreen *> &screens, bool layerShell);

@@ -1,9 +1,10 @@
-#include "app/WallpaperMode.h"
+#include "app/modes/WallpaperMode.h"
 
-#include "app/HackOptions.h"
+#include "app/command/Command.h"
+#include "app/screens/WallpaperWindows.h"
 #include "app/session/QuitOnSignal.h"
 #include "app/session/SingleInstance.h"
-#include "app/screens/WallpaperWindows.h"
+#include "app/visibility/WallpaperVisibility.h"
 #include "view/SceneSupport.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 
 #include <cstdio>
 
-int runWallpaper(const HackOptions &options)
+int runWallpaper(const WallpaperOptions &options, bool layerShell)
 {
     SingleInstance instance(QStringLiteral("corvane-wallpaper"));
     if (!instance.acquire()) {
@@ -25,8 +26,9 @@ int runWallpaper(const HackOptions &options)
         return 1;
     }
     QuitOnSignal quitOnSignal;
+    WallpaperVisibility visibility(options.runOnBattery);
     // With no screen for the moment it waits for one, as desktops start.
-    WallpaperWindows windows(options);
+    WallpaperWindows windows(options, visibility, layerShell);
     windows.layOut(QGuiApplication::screens());
     return QApplication::exec();
 }
