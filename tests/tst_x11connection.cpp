@@ -70,7 +70,7 @@ void TestX11Connection::trapsOnlyItsOwnRequests()
     QCOMPARE(errorsSeen, 0);
 
     // The handler in place before the trap is the one in place after it.
-    QCOMPARE(XSetErrorHandler(countError), &countError);
+    QVERIFY(XSetErrorHandler(countError) == &countError);
     XGetWindowAttributes(display, goneWindow(display), &attributes);
     XSync(display, False);
     QCOMPARE(errorsSeen, 1);
