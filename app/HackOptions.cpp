@@ -1,6 +1,7 @@
 #include "app/HackOptions.h"
 
 #include "app/HostWindow.h"
+#include "view/settings/Textures.h"
 #include "view/timing/RenderScale.h"
 
 namespace {
@@ -28,7 +29,6 @@ const OptionEntry optionTable[] = {
     {"run-on-battery", Option::RunOnBattery, false, true},
 };
 
-const int textureCount = 6;
 // A background needs no more; a compositor rarely shows more.
 const int mostFramesPerSecond = 60;
 
@@ -108,10 +108,10 @@ HackCommand parseHackOptions(const QStringList &arguments)
         case Option::Texture: {
             bool number = false;
             const int texture = value.toInt(&number, 10);
-            if (!number || texture < 0 || texture >= textureCount) {
+            if (!number || texture < 0 || texture >= Textures::count) {
                 command.error = QStringLiteral("%1: %2 is not a texture from 0 to %3")
                                     .arg(argument, quoted(value))
-                                    .arg(textureCount - 1);
+                                    .arg(Textures::count - 1);
                 return command;
             }
             options.texture = texture;

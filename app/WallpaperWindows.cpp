@@ -25,8 +25,9 @@ WallpaperWindows::WallpaperWindows(const HackOptions &options)
                 [this](RiverWindow *window) { return isSeen(window); }})
     , m_power([this] { wakeOrSleep(); })
     , m_lock([this] { wakeOrSleep(); })
-    , m_texture([this](int texture) { setTexture(texture); })
 {
+    QObject::connect(&m_texture, &TextureChoice::textureChanged, &m_texture,
+                     [this](int texture) { setTexture(texture); });
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
     if (onX11()) {
         m_coverage.reset(new X11Coverage([this] { m_strips.regroup(); }));

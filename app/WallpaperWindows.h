@@ -4,7 +4,7 @@
 #include "app/PowerSource.h"
 #include "app/SessionLock.h"
 #include "app/StripWindows.h"
-#include "app/TextureChoice.h"
+#include "view/settings/TextureChoice.h"
 
 #include <QList>
 #include <QScopedPointer>
