@@ -9,7 +9,7 @@
 #include "ui/QtSettings.h"
 #include "view/surfaces/QtRiver.h"
 #include "view/SceneSupport.h"
-#include "view/SettingsFile.h"
+#include "view/settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QComboBox>

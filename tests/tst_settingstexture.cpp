@@ -1,6 +1,6 @@
 #include "ui/QtSettings.h"
 #include "view/surfaces/QtRiver.h"
-#include "view/SettingsPaths.h"
+#include "view/settings/SettingsPaths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

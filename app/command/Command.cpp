@@ -1,12 +1,10 @@
 #include "app/command/Command.h"
 
 #include "app/host/HostWindow.h"
+#include "view/settings/Textures.h"
 #include "view/timing/RenderScale.h"
 
 namespace {
-
-// The texture range, until the textures have one table of their own.
-const int textureCount = 6;
 
 enum class Takes { Nothing, WindowId, Integer, Scale };
 
@@ -36,7 +34,7 @@ const Option options[] = {
      [](Command &c, double) { c.hack.target = HackOptions::Target::WindowId; }},
     {"window", ForHack, Takes::Nothing, nullptr, 0, 0, -1, "draw in a window of our own (the default)",
      [](Command &c, double) { c.hack.target = HackOptions::Target::OwnWindow; }},
-    {"texture", ForBoth, Takes::Integer, "texture", 0, textureCount - 1, -1,
+    {"texture", ForBoth, Takes::Integer, "texture", 0, Textures::count - 1, -1,
      "the terrain's texture for this run; the settings file's when not given",
      [](Command &c, double n) { c.hack.texture = c.wallpaper.texture = int(n); }},
     {"fps", ForBoth, Takes::Nothing, nullptr, 0, 0, -1, "show the frame rate over the picture",

@@ -23,8 +23,9 @@ WallpaperWindows::WallpaperWindows(const WallpaperOptions &options, WallpaperVis
     , m_visibility(visibility)
     , m_layerShell(layerShell)
     , m_strips(*this)
-    , m_texture([this](int texture) { setTexture(texture); })
 {
+    QObject::connect(&m_texture, &TextureChoice::textureChanged, &m_texture,
+                     [this](int texture) { setTexture(texture); });
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
     QObject::connect(&m_visibility, &WallpaperVisibility::changed, &m_strips, &StripWindows::regroup);
     m_strips.regroup();

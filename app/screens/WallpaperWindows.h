@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TextureChoice.h"
+#include "view/settings/TextureChoice.h"
 #include "app/command/Command.h"
 #include "app/screens/StripKind.h"
 #include "app/screens/StripWindows.h"

@@ -7,6 +7,10 @@
 // install folder (the system folder on Windows) is often not writable.
 namespace SettingsPaths {
 
+// The file names, the same in both places: Corvane.ini and Corvane.log.
+QString iniFileName();
+QString logFileName();
+
 QString besideExecutable(const QString &fileName);
 QString userIniPath();
 QString userFolder();

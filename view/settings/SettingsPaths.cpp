@@ -1,10 +1,28 @@
-#include "view/SettingsPaths.h"
+#include "view/settings/SettingsPaths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 
+namespace {
+
+// The per-user file is <folder>/<name>/<name>.ini, so it and the file beside
+// the executable share their name.
+const char *const baseName = "Corvane";
+
+}
+
 namespace SettingsPaths {
+
+QString iniFileName()
+{
+    return QLatin1String(baseName) + QLatin1String(".ini");
+}
+
+QString logFileName()
+{
+    return QLatin1String(baseName) + QLatin1String(".log");
+}
 
 QString besideExecutable(const QString &fileName)
 {
@@ -14,7 +32,7 @@ QString besideExecutable(const QString &fileName)
 QString userIniPath()
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope,
-                     QStringLiteral("Corvane"), QStringLiteral("Corvane")).fileName();
+                     QLatin1String(baseName), QLatin1String(baseName)).fileName();
 }
 
 QString userFolder()
@@ -27,7 +45,7 @@ QString iniPathForReading()
     const QString user = userIniPath();
     if (QFileInfo::exists(user))
         return user;
-    return besideExecutable(QStringLiteral("Corvane.ini"));
+    return besideExecutable(iniFileName());
 }
 
 }

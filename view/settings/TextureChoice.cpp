@@ -1,18 +1,17 @@
-#include "app/TextureChoice.h"
+#include "view/settings/TextureChoice.h"
 
-#include "view/SettingsFile.h"
-#include "view/SettingsPaths.h"
+#include "view/settings/SettingsFile.h"
+#include "view/settings/SettingsPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-TextureChoice::TextureChoice(const std::function<void(int texture)> &changed)
-    : m_changed(changed)
-    , m_texture(SettingsFile::readTexture())
+TextureChoice::TextureChoice()
+    : m_texture(SettingsFile::readTexture())
 {
     // The folders see a file made or renamed into place; the files an edit in place.
     QDir().mkpath(SettingsPaths::userFolder());
-    m_watcher.addPaths({QFileInfo(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini"))).absolutePath(),
+    m_watcher.addPaths({QFileInfo(SettingsPaths::besideExecutable(SettingsPaths::iniFileName())).absolutePath(),
                         SettingsPaths::userFolder()});
     watchFiles();
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TextureChoice::reread);
@@ -21,7 +20,7 @@ TextureChoice::TextureChoice(const std::function<void(int texture)> &changed)
 
 void TextureChoice::watchFiles()
 {
-    for (const QString &file : {SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")),
+    for (const QString &file : {SettingsPaths::besideExecutable(SettingsPaths::iniFileName()),
                                 SettingsPaths::userIniPath()})
         if (QFileInfo::exists(file) && !m_watcher.files().contains(file))
             m_watcher.addPath(file);
@@ -31,9 +30,13 @@ void TextureChoice::reread()
 {
     // A file renamed over the old one is a new file to watch.
     watchFiles();
-    const int texture = SettingsFile::readTexture();
+    setTexture(SettingsFile::readTexture());
+}
+
+void TextureChoice::setTexture(int texture)
+{
     if (texture == m_texture)
         return;
     m_texture = texture;
-    m_changed(texture);
+    emit textureChanged(texture);
 }

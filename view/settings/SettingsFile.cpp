@@ -1,6 +1,6 @@
-#include "view/SettingsFile.h"
+#include "view/settings/SettingsFile.h"
 
-#include "view/SettingsPaths.h"
+#include "view/settings/SettingsPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +35,7 @@ void saveTexture(int index)
 {
     const QString userPath = SettingsPaths::userIniPath();
     if (!QFileInfo::exists(userPath)
-        && writeTextureIndex(SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini")), index))
+        && writeTextureIndex(SettingsPaths::besideExecutable(SettingsPaths::iniFileName()), index))
         return;
     QDir().mkpath(SettingsPaths::userFolder());
     writeTextureIndex(userPath, index);
