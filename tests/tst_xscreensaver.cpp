@@ -498,13 +498,21 @@ void TestXScreenSaver::stopDaemon()
     m_server.run(QStringLiteral("xscreensaver-command"), {QStringLiteral("-exit")});
     if (!m_daemon.waitForFinished(5000))
         m_daemon.terminate();
-    // Whatever the daemon started and left in its session.
+    // Whatever the daemon started and left in its session: asked to end, and
+    // killed when it has not ended by the deadline.
+    const auto living = [&] {
+        reapOrphans();
+        for (const ProcessInfo &process : processes())
+            if (process.session == session && process.state != 'Z')
+                return true;
+        return false;
+    };
     for (int signal : {SIGTERM, SIGKILL}) {
         for (const ProcessInfo &process : processes())
             if (process.session == session && process.state != 'Z')
                 ::kill(process.pid, signal);
-        QTest::qWait(500);
-        reapOrphans();
+        if (QTest::qWaitFor([&] { return !living(); }, 5000))
+            break;
     }
     m_daemon.waitForFinished(5000);
     const auto left = [&] {
