@@ -14,7 +14,6 @@ namespace {
 
 const QSize outputSize(640, 360);
 const int patience = 60000;
-const int keyA = 30; // KEY_A
 
 // The whole workspace, outputs side by side, shows the picture on every one.
 bool covered(const QImage &shot, int outputs)
@@ -120,13 +119,7 @@ void TestKWin::coversOutputsAsOnePicture()
 
 void TestKWin::inputEnds_data()
 {
-    QTest::addColumn<QStringList>("commands");
-    QTest::newRow("a key") << QStringList{QStringLiteral("key %1").arg(keyA)};
-    QTest::newRow("a button") << QStringList{QStringLiteral("click")};
-    QStringList moves;
-    for (int step = 0; step < 12; ++step)
-        moves << VirtualInput::move(step);
-    QTest::newRow("the twelfth move") << moves;
+    VirtualInput::addEndingRows();
 }
 
 // Every command but the last leaves it flying; the last ends it with status 0.

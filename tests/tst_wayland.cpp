@@ -122,13 +122,7 @@ void TestWayland::coversOutputsAsOnePicture()
 
 void TestWayland::inputEnds_data()
 {
-    QTest::addColumn<QStringList>("commands");
-    QTest::newRow("a key") << QStringList{QStringLiteral("key %1").arg(keyA)};
-    QTest::newRow("a button") << QStringList{QStringLiteral("click")};
-    QStringList moves;
-    for (int step = 0; step < 12; ++step)
-        moves << VirtualInput::move(step);
-    QTest::newRow("the twelfth move") << moves;
+    VirtualInput::addEndingRows();
 }
 
 // Every command but the last leaves it flying; the last ends it with status 0.

@@ -1,5 +1,8 @@
 #include "support/VirtualInput.h"
 
+#include <QStringList>
+#include <QTest>
+
 #include "support/WaylandServer.h"
 
 VirtualInput::~VirtualInput()
@@ -33,4 +36,16 @@ bool VirtualInput::finish(int timeout)
 QString VirtualInput::move(int step)
 {
     return QStringLiteral("move %1 %2").arg(7 + step % 3).arg(3 + step % 2);
+}
+
+void VirtualInput::addEndingRows()
+{
+    const int keyA = 30; // KEY_A
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("a key") << QStringList{QStringLiteral("key %1").arg(keyA)};
+    QTest::newRow("a button") << QStringList{QStringLiteral("click")};
+    QStringList moves;
+    for (int step = 0; step < 12; ++step)
+        moves << move(step);
+    QTest::newRow("the twelfth move") << moves;
 }

@@ -23,6 +23,9 @@ public:
 
     // A small relative move, a different one each step, so that no move goes nowhere.
     static QString move(int step);
+    // The rows of a "commands" column (a QStringList) with each input that ends
+    // the saver: a key, a button, the twelfth move.
+    static void addEndingRows();
 
 private:
     QProcess m_process;
