@@ -5,32 +5,39 @@
 
 namespace {
 
-enum class Option { Root, WindowId, Window, Texture, Fps, Wallpaper, MaxFps, MaxScale, RunOnBattery };
+enum class Option { Root, WindowId, Window, Texture, Fps, Wallpaper, MaxFps, MaxScale, RunOnBattery, OnIdle, After };
+
+// The mode an option belongs to, when it belongs to one.
+enum class Only { Any, Wallpaper, OnIdle };
 
 struct OptionEntry
 {
     const char *name;
     Option option;
     bool takesValue;
-    bool wallpaperOnly;
+    Only only;
 };
 
 // Every hack option, each accepted with one dash or two.
 const OptionEntry optionTable[] = {
-    {"root", Option::Root, false, false},
-    {"window-id", Option::WindowId, true, false},
-    {"window", Option::Window, false, false},
-    {"texture", Option::Texture, true, false},
-    {"fps", Option::Fps, false, false},
-    {"wallpaper", Option::Wallpaper, false, false},
-    {"max-fps", Option::MaxFps, true, true},
-    {"max-scale", Option::MaxScale, true, true},
-    {"run-on-battery", Option::RunOnBattery, false, true},
+    {"root", Option::Root, false, Only::Any},
+    {"window-id", Option::WindowId, true, Only::Any},
+    {"window", Option::Window, false, Only::Any},
+    {"texture", Option::Texture, true, Only::Any},
+    {"fps", Option::Fps, false, Only::Any},
+    {"wallpaper", Option::Wallpaper, false, Only::Any},
+    {"max-fps", Option::MaxFps, true, Only::Wallpaper},
+    {"max-scale", Option::MaxScale, true, Only::Wallpaper},
+    {"run-on-battery", Option::RunOnBattery, false, Only::Wallpaper},
+    {"on-idle", Option::OnIdle, false, Only::Any},
+    {"after", Option::After, true, Only::OnIdle},
 };
 
 const int textureCount = 6;
 // A background needs no more; a compositor rarely shows more.
 const int mostFramesPerSecond = 60;
+// A day: a longer wait is no saver at all.
+const int mostIdleSeconds = 86400;
 
 const OptionEntry *findOption(const QString &argument)
 {
@@ -67,6 +74,8 @@ HackCommand parseHackOptions(const QStringList &arguments)
     HackCommand command;
     HackOptions &options = command.options;
     QString wallpaperOption; // the first option that only the wallpaper takes
+    QString onIdleOption; // the first option that only the idle watcher takes
+    QString notOnIdleOption; // the first option the idle watcher does not take
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const OptionEntry *entry = findOption(argument);
@@ -84,8 +93,12 @@ HackCommand parseHackOptions(const QStringList &arguments)
             }
             value = arguments.at(++i);
         }
-        if (entry->wallpaperOnly && wallpaperOption.isEmpty())
+        if (entry->only == Only::Wallpaper && wallpaperOption.isEmpty())
             wallpaperOption = argument;
+        if (entry->only == Only::OnIdle && onIdleOption.isEmpty())
+            onIdleOption = argument;
+        if (entry->only != Only::OnIdle && entry->option != Option::OnIdle && notOnIdleOption.isEmpty())
+            notOnIdleOption = argument;
 
         switch (entry->option) {
         case Option::Root:
@@ -150,9 +163,28 @@ HackCommand parseHackOptions(const QStringList &arguments)
         case Option::RunOnBattery:
             options.runOnBattery = true;
             break;
+        case Option::OnIdle:
+            options.onIdle = true;
+            break;
+        case Option::After: {
+            bool number = false;
+            const int seconds = value.toInt(&number, 10);
+            if (!number || seconds < 1 || seconds > mostIdleSeconds) {
+                command.error = QStringLiteral("%1: %2 is not a number of seconds from 1 to %3")
+                                    .arg(argument, quoted(value))
+                                    .arg(mostIdleSeconds);
+                return command;
+            }
+            options.idleSeconds = seconds;
+            break;
+        }
         }
     }
-    if (options.wallpaper && options.target != HackOptions::Target::OwnWindow)
+    if (options.onIdle && !notOnIdleOption.isEmpty())
+        command.error = QStringLiteral("--on-idle starts the saver as it is: it takes no %1").arg(notOnIdleOption);
+    else if (!options.onIdle && !onIdleOption.isEmpty())
+        command.error = QStringLiteral("%1 goes with --on-idle").arg(onIdleOption);
+    else if (options.wallpaper && options.target != HackOptions::Target::OwnWindow)
         command.error = QStringLiteral("--wallpaper makes windows of its own: it takes no --root or --window-id");
     else if (!options.wallpaper && !wallpaperOption.isEmpty())
         command.error = QStringLiteral("%1 goes with --wallpaper").arg(wallpaperOption);

@@ -22,6 +22,12 @@ struct HackOptions
     int maxFramesPerSecond = 15;
     double maxRenderScale = 1.0;
     bool runOnBattery = false;
+
+    // A watcher that starts the saver after the session has been idle that
+    // long (--on-idle, --after): below GNOME's own idle delay of 5 minutes,
+    // so the saver shows before the desktop blanks the screen.
+    bool onIdle = false;
+    int idleSeconds = 240;
 };
 
 // The whole command line read as hack options, or a one-line error.

@@ -11,6 +11,7 @@
 #include "app/ResetSignal.h"
 #include "app/SessionBus.h"
 #include "app/WaylandSession.h"
+#include "app/idle/IdleMode.h"
 
 #include <cstdio>
 #endif
@@ -28,6 +29,10 @@ int main(int argc, char **argv)
     QStringList commandLine;
     for (int i = 0; i < argc; ++i)
         commandLine << QString::fromLocal8Bit(argv[i]);
+    // A watcher that shows nothing: no toolkit platform, whatever the session.
+    if (isHackCommand(commandLine)
+        && (commandLine.contains(QLatin1String("--on-idle")) || commandLine.contains(QLatin1String("-on-idle"))))
+        return runOnIdle(argc, argv, commandLine);
     const QString sessionError = WaylandSession::prepare(commandLine);
     if (!sessionError.isEmpty()) {
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(sessionError));

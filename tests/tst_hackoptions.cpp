@@ -18,6 +18,8 @@ private slots:
     void readsOptions();
     void readsWallpaperOptions_data();
     void readsWallpaperOptions();
+    void readsOnIdleOptions_data();
+    void readsOnIdleOptions();
     void rejectsInOneLine_data();
     void rejectsInOneLine();
     void leavesModeArgumentsAlone_data();
@@ -115,6 +117,34 @@ void TestHackOptions::readsWallpaperOptions()
     QCOMPARE(command.options.runOnBattery, runOnBattery);
 }
 
+void TestHackOptions::readsOnIdleOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("onIdle");
+    QTest::addColumn<int>("seconds");
+
+    // Four minutes: before GNOME's five, after which it blanks the screen.
+    QTest::newRow("four minutes by default") << QStringList{"--on-idle"} << true << 240;
+    QTest::newRow("no watcher") << QStringList{"--root"} << false << 240;
+    QTest::newRow("after, first, one dash") << QStringList{"-after", "2", "-on-idle"} << true << 2;
+    QTest::newRow("shortest") << QStringList{"--on-idle", "--after", "1"} << true << 1;
+    QTest::newRow("a day") << QStringList{"--on-idle", "--after", "86400"} << true << 86400;
+}
+
+void TestHackOptions::readsOnIdleOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, onIdle);
+    QFETCH(int, seconds);
+
+    arguments.prepend(program);
+    QVERIFY(isHackCommand(arguments));
+    const HackCommand command = parseHackOptions(arguments);
+    QCOMPARE(command.error, QString());
+    QCOMPARE(command.options.onIdle, onIdle);
+    QCOMPARE(command.options.idleSeconds, seconds);
+}
+
 void TestHackOptions::rejectsInOneLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -148,6 +178,14 @@ void TestHackOptions::rejectsInOneLine_data()
     QTest::newRow("battery without --wallpaper") << QStringList{"--run-on-battery"} << "--run-on-battery";
     QTest::newRow("wallpaper on the root window") << QStringList{"--wallpaper", "--root"} << "--root";
     QTest::newRow("wallpaper in a window") << QStringList{"--window-id", "7", "--wallpaper"} << "--window-id";
+    QTest::newRow("after 0") << QStringList{"--on-idle", "--after", "0"} << "\"0\"";
+    QTest::newRow("after beyond a day") << QStringList{"--on-idle", "--after", "86401"} << "\"86401\"";
+    QTest::newRow("after fraction") << QStringList{"--on-idle", "--after", "2.5"} << "\"2.5\"";
+    QTest::newRow("after missing") << QStringList{"--on-idle", "--after"} << "--after";
+    QTest::newRow("after without --on-idle") << QStringList{"--root", "--after", "10"} << "--after";
+    QTest::newRow("watcher with a wallpaper") << QStringList{"--on-idle", "--wallpaper"} << "--wallpaper";
+    QTest::newRow("watcher with a texture") << QStringList{"--texture", "2", "--on-idle"} << "--texture";
+    QTest::newRow("watcher on the root window") << QStringList{"--on-idle", "--after", "5", "--root"} << "--root";
 }
 
 void TestHackOptions::rejectsInOneLine()
