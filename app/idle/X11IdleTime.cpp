@@ -79,10 +79,8 @@ bool X11IdleTime::suspended()
     int errorBase = 0;
     if (!XResQueryExtension(m_display, &eventBase, &errorBase))
         return false;
-    // The type's atom exists once a client has suspended the saver at least once.
-    const Atom type = XInternAtom(m_display, suspensionType, True);
-    if (type == None)
-        return false;
+    // The server names its resource types by atoms it makes only when asked.
+    const Atom type = XInternAtom(m_display, suspensionType, False);
     int count = 0;
     XResClient *clients = nullptr;
     if (!XResQueryClients(m_display, &count, &clients))
