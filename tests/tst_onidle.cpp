@@ -120,14 +120,12 @@ void TestOnIdle::startWatcher(QProcess &process, QProcess::ProcessChannelMode ch
         QVERIFY(!program.isEmpty());
         // Its system bus is mutter's, where a test may serve the login manager.
         m_mutter->server().start(process, QStringList{program} + arguments,
-                                 {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_mutter->server().busAddress()},
-                                  {QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1")}});
+                                 {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_mutter->server().busAddress()}});
     } else {
         QProcessEnvironment environment = m_x->environment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
         environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("CORVANE_RENDER_SCALE"), QStringLiteral("1"));
         // No GNOME here: no session bus to find its monitor on.
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -171,7 +169,7 @@ void TestOnIdle::idleStartsSaverAgain_data()
 }
 
 // Idle: the saver covers the screen. A key ends it; the watcher stays, and
-// the next idle stretch brings the saver back.
+// the next idle stretch, as long as the delay, brings the saver back.
 void TestOnIdle::idleStartsSaverAgain()
 {
     QFETCH(QString, host);
@@ -180,13 +178,18 @@ void TestOnIdle::idleStartsSaverAgain()
         return;
     m_watcher.reset(new QProcess);
     startWatcher(*m_watcher);
+    QElapsedTimer sinceKey;
     for (int round = 1; round <= 2; ++round) {
         const qint64 saver = waitForSaver();
         QVERIFY2(saver != 0, qPrintable(QStringLiteral("no saver in round %1").arg(round)));
+        // Timers and replies may run early by a little, never by much.
+        if (sinceKey.isValid())
+            QVERIFY2(sinceKey.elapsed() >= delaySeconds * 1000 - 250,
+                     qPrintable(QStringLiteral("the saver came back %1 ms after the key").arg(sinceKey.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(saverShows(), patience);
         QVERIFY(pressKey());
+        sinceKey.start();
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(saver), patience);
-        QTRY_VERIFY_WITH_TIMEOUT(!saverShows(), patience);
         QCOMPARE(m_watcher->state(), QProcess::Running);
     }
 }

@@ -56,6 +56,10 @@ bool SessionManagerStandIn::IsInhibited(uint flags) const
     return (inhibitedActions() & flags) != 0;
 }
 
+void SessionManagerStandIn::Setenv(const QString &, const QString &)
+{
+}
+
 void SessionManagerStandIn::announce()
 {
     QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(managerPath),
@@ -116,7 +120,8 @@ QDBusMessage MutterSession::call(const QString &service, const QString &path, co
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    return m_bus->call(message, QDBus::Block, patience);
+    // Mutter may ask the session manager's stand-in meanwhile: the loop serves it.
+    return m_bus->call(message, QDBus::BlockWithGui, patience);
 }
 
 bool MutterSession::startInput()

@@ -78,6 +78,8 @@ public slots:
     uint Inhibit(const QString &application, uint toplevel, const QString &reason, uint flags);
     void Uninhibit(uint cookie);
     bool IsInhibited(uint flags) const;
+    // Where mutter hands the session its display.
+    void Setenv(const QString &name, const QString &value);
 
 private:
     void announce();

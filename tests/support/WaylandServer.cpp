@@ -13,7 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -168,6 +168,12 @@ bool WaylandServer::start(const QSize &firstOutput, int outputs)
         m_pipeWire.setProcessChannelMode(QProcess::MergedChannels);
         m_pipeWire.setStandardOutputFile(m_runtime.filePath(QStringLiteral("pipewire.log")));
         start(m_pipeWire, {QStringLiteral("pipewire")});
+        // Its session manager gives up at once where PipeWire does not answer yet.
+        const QString socket = m_runtime.filePath(QStringLiteral("pipewire-0"));
+        if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 20000)) {
+            m_error = QStringLiteral("PipeWire did not start");
+            return false;
+        }
         m_sessionManager.setProcessChannelMode(QProcess::MergedChannels);
         m_sessionManager.setStandardOutputFile(m_runtime.filePath(QStringLiteral("wireplumber.log")));
         start(m_sessionManager, {QStringLiteral("wireplumber")});
@@ -236,7 +242,8 @@ bool WaylandServer::waitForSockets()
             if (swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).contains("HEADLESS-1"))
                 return true;
         }
-        QThread::msleep(50);
+        // The test may serve on the session's bus what the compositor asks while it starts.
+        QTest::qWait(50);
     }
     return false;
 }
