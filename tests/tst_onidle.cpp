@@ -21,6 +21,7 @@ namespace {
 
 const QSize monitorSize(1024, 768);
 const QSize xScreenSize(640, 480);
+const QSize kwinOutputSize(640, 360);
 const int patience = 60000;
 const int delaySeconds = 2;
 const int keyA = 30; // KEY_A
@@ -73,6 +74,7 @@ private:
     QString m_host;
     QScopedPointer<MutterSession> m_mutter;
     QScopedPointer<XServer> m_x;
+    QScopedPointer<WaylandServer> m_kwin;
     QScopedPointer<QTemporaryDir> m_runtime; // X11: the session's runtime folder
     QScopedPointer<QProcess> m_watcher;
 };
@@ -89,6 +91,7 @@ void TestOnIdle::cleanup()
     m_watcher.reset();
     m_mutter.reset();
     m_x.reset();
+    m_kwin.reset();
     m_runtime.reset();
 }
 
@@ -101,6 +104,13 @@ void TestOnIdle::startHost(const QString &host)
         if (!mutter->start(monitorSize))
             QSKIP(qPrintable(mutter->error()));
         m_mutter.swap(mutter);
+        return;
+    }
+    if (host == QLatin1String("kwin")) {
+        QScopedPointer<WaylandServer> kwin(new WaylandServer(WaylandServer::Compositor::KWin));
+        if (!kwin->start(kwinOutputSize))
+            QSKIP(qPrintable(kwin->error()));
+        m_kwin.swap(kwin);
         return;
     }
     QScopedPointer<XServer> x(new XServer);
@@ -121,6 +131,10 @@ void TestOnIdle::startWatcher(QProcess &process, QProcess::ProcessChannelMode ch
         // Its system bus is mutter's, where a test may serve the login manager.
         m_mutter->server().start(process, QStringList{program} + arguments,
                                  {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_mutter->server().busAddress()}});
+    } else if (m_kwin) {
+        const QString program = m_kwin->copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+        QVERIFY(!program.isEmpty());
+        m_kwin->start(process, QStringList{program} + arguments);
     } else {
         QProcessEnvironment environment = m_x->environment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
@@ -137,6 +151,8 @@ void TestOnIdle::startWatcher(QProcess &process, QProcess::ProcessChannelMode ch
 
 QImage TestOnIdle::screenshot()
 {
+    if (m_kwin)
+        return m_kwin->screenshot();
     return m_mutter ? m_mutter->screenshot() : m_x->screenshot();
 }
 
@@ -144,13 +160,20 @@ bool TestOnIdle::pressKey()
 {
     if (m_mutter)
         return m_mutter->pressKey(keyA);
+    if (m_kwin) {
+        QProcess input;
+        m_kwin->start(input, {m_kwin->copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE))});
+        input.write(QStringLiteral("key %1\n").arg(keyA).toLatin1());
+        input.closeWriteChannel();
+        return input.waitForFinished(patience) && input.readAllStandardOutput().contains("done");
+    }
     return m_x->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}) == 0;
 }
 
 bool TestOnIdle::saverShows()
 {
     const QImage shot = screenshot();
-    const QSize size = m_mutter ? monitorSize : xScreenSize;
+    const QSize size = m_kwin ? kwinOutputSize : m_mutter ? monitorSize : xScreenSize;
     return shot.size() == size && PictureMeasures::movingFixtureCovers(shot, {QRect(QPoint(0, 0), size)});
 }
 
@@ -166,6 +189,7 @@ void TestOnIdle::idleStartsSaverAgain_data()
     QTest::addColumn<QString>("host");
     QTest::newRow("GNOME's idle monitor") << "mutter";
     QTest::newRow("X server's idle time") << "x11";
+    QTest::newRow("KWin's idle notifications") << "kwin";
 }
 
 // Idle: the saver covers the screen. A key ends it; the watcher stays, and
@@ -174,7 +198,7 @@ void TestOnIdle::idleStartsSaverAgain()
 {
     QFETCH(QString, host);
     startHost(host);
-    if (!m_mutter && !m_x)
+    if (!m_mutter && !m_x && !m_kwin)
         return;
     m_watcher.reset(new QProcess);
     startWatcher(*m_watcher);
@@ -207,7 +231,7 @@ void TestOnIdle::holdsOffWhileInhibited()
 {
     QFETCH(QString, host);
     startHost(host);
-    if (!m_mutter && !m_x)
+    if (!m_mutter && !m_x && !m_kwin)
         return;
     uint cookie = 0;
     Display *player = nullptr;
@@ -282,7 +306,7 @@ void TestOnIdle::signalEndsAll()
     QFETCH(QString, host);
     QFETCH(int, signal);
     startHost(host);
-    if (!m_mutter && !m_x)
+    if (!m_mutter && !m_x && !m_kwin)
         return;
     m_watcher.reset(new QProcess);
     startWatcher(*m_watcher);
