@@ -1,69 +1,86 @@
-#include "app/Modes.h"
-#include "app/RunMode.h"
+#include "app/command/Command.h"
+#include "app/modes/ConfigurationMode.h"
+#include "app/modes/PreviewMode.h"
+#include "app/modes/SaverMode.h"
 #include "view/ViewSamples.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
-#ifndef Q_OS_WIN
-#include "app/HackMode.h"
-#include "app/HackOptions.h"
-#include "app/ResetSignal.h"
-#include "app/SessionBus.h"
-#include "app/WaylandSession.h"
-#include "app/idle/IdleMode.h"
-
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include "app/modes/HackMode.h"
+#include "app/modes/OnIdleMode.h"
+#include "app/modes/WallpaperMode.h"
+#include "app/session/PlatformChoice.h"
+#include "app/session/ResetSignal.h"
+#include "app/session/SessionBus.h"
 #endif
 
 int main(int argc, char **argv)
 {
+#ifndef Q_OS_WIN
+    ResetSignal::ignore();
+#endif
+    // Read once, before the application object, which takes the platform on
+    // creation.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Command command = readCommand(arguments);
+    if (!command.error.isEmpty()) {
+        const QString program = QFileInfo(arguments.value(0)).fileName();
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(command.error));
+        return 1;
+    }
+    if (command.mode == Mode::Help) {
+        std::fputs(qPrintable(optionsHelp()), stdout);
+        return 0;
+    }
 #ifdef Q_OS_WIN
     // The scene needs a desktop compatibility context, never OpenGL ES.
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+    const bool layerShell = false;
 #else
-    ResetSignal::ignore();
     // Before the application object, whose platform may reach for a bus.
     SessionBus::startNone();
-    // Before the application object, which takes the platform on creation.
-    QStringList commandLine;
-    for (int i = 0; i < argc; ++i)
-        commandLine << QString::fromLocal8Bit(argv[i]);
     // A watcher that shows nothing: no toolkit platform, whatever the session.
-    if (isHackCommand(commandLine)
-        && (commandLine.contains(QLatin1String("--on-idle")) || commandLine.contains(QLatin1String("-on-idle"))))
-        return runOnIdle(argc, argv, commandLine);
-    const QString sessionError = WaylandSession::prepare(commandLine);
-    if (!sessionError.isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(sessionError));
+    if (command.mode == Mode::OnIdle)
+        return runOnIdle(argc, argv, command.onIdle);
+    PlatformChoice platform(command);
+    if (!platform.error().isEmpty()) {
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(platform.error()));
         return 1;
     }
 #endif
     QApplication application(argc, argv);
 #ifndef Q_OS_WIN
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
-    const QString shellError = WaylandSession::confirmLayerShell();
+    const QString shellError = platform.confirmLayerShell();
     if (!shellError.isEmpty()) {
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(shellError));
         return 1;
     }
+    const bool layerShell = platform.layerShell();
 #endif
     // Once, before the first view asks for its samples.
     ViewSamples::probe();
-    const QStringList arguments = QCoreApplication::arguments();
-#ifndef Q_OS_WIN
-    // Screen saver daemons on X11 start their hacks with options of their own.
-    if (isHackCommand(arguments))
-        return runHack(arguments);
-#endif
 
-    switch (selectRunMode(arguments)) {
-    case RunMode::Saver:
-        return runSaver(QGuiApplication::screens());
-    case RunMode::Preview:
-        return runPreview(arguments.value(2));
-    case RunMode::Configuration:
+    switch (command.mode) {
+    case Mode::Saver:
+        return runSaver(QGuiApplication::screens(), layerShell);
+    case Mode::Preview:
+        return runPreview(command.window);
+#ifndef Q_OS_WIN
+    case Mode::Hack:
+        return runHack(command.hack, QFileInfo(arguments.value(0)).fileName());
+    case Mode::Wallpaper:
+        return runWallpaper(command.wallpaper, layerShell);
+#endif
+    default:
         break;
     }
-    return runConfiguration(configurationOwner(arguments));
+    return runConfiguration(command.window);
 }

@@ -1,13 +1,12 @@
 // The command line as a screen saver daemon on X11 writes it, and the
 // Windows mode arguments that must still reach the mode rule.
 
-#include "app/HackOptions.h"
-#include "app/RunMode.h"
+#include "app/command/Command.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(HackOptions::Target)
-Q_DECLARE_METATYPE(RunMode)
+Q_DECLARE_METATYPE(Mode)
 
 class TestHackOptions : public QObject
 {
@@ -24,12 +23,21 @@ private slots:
     void rejectsInOneLine();
     void leavesModeArgumentsAlone_data();
     void leavesModeArgumentsAlone();
+    void helpNamesEveryOption_data();
+    void helpNamesEveryOption();
 };
 
 namespace {
 
 const QString program = QStringLiteral("corvane");
 using Target = HackOptions::Target;
+
+// The command line is read as options, whatever their mode.
+bool readAsOptions(const Command &command)
+{
+    return command.mode == Mode::Hack || command.mode == Mode::Wallpaper || command.mode == Mode::OnIdle
+        || command.mode == Mode::Help;
+}
 
 } // namespace
 
@@ -71,13 +79,13 @@ void TestHackOptions::readsOptions()
     QFETCH(bool, fps);
 
     arguments.prepend(program);
-    QVERIFY(isHackCommand(arguments));
-    const HackCommand command = parseHackOptions(arguments);
+    const Command command = readCommand(arguments);
     QCOMPARE(command.error, QString());
-    QCOMPARE(command.options.target, target);
-    QCOMPARE(command.options.windowId, windowId);
-    QCOMPARE(command.options.texture.value_or(-1), texture);
-    QCOMPARE(command.options.showFrameRate, fps);
+    QCOMPARE(command.mode, Mode::Hack);
+    QCOMPARE(command.hack.target, target);
+    QCOMPARE(command.hack.windowId, windowId);
+    QCOMPARE(command.hack.texture.value_or(-1), texture);
+    QCOMPARE(command.hack.showFrameRate, fps);
 }
 
 void TestHackOptions::readsWallpaperOptions_data()
@@ -87,16 +95,21 @@ void TestHackOptions::readsWallpaperOptions_data()
     QTest::addColumn<int>("maxFps");
     QTest::addColumn<double>("maxScale");
     QTest::addColumn<bool>("runOnBattery");
+    QTest::addColumn<int>("texture"); // -1: the settings file decides
+    QTest::addColumn<bool>("fps");
 
-    QTest::newRow("light by default") << QStringList{"--wallpaper"} << true << 15 << 1.0 << false;
-    QTest::newRow("no wallpaper") << QStringList{"--root"} << false << 15 << 1.0 << false;
+    QTest::newRow("light by default") << QStringList{"--wallpaper"} << true << 15 << 1.0 << false << -1 << false;
+    QTest::newRow("no wallpaper") << QStringList{"--root"} << false << 15 << 1.0 << false << -1 << false;
     QTest::newRow("caps") << QStringList{"--wallpaper", "--max-fps", "30", "--max-scale", "0.5"} << true << 30
-                          << 0.5 << false;
+                          << 0.5 << false << -1 << false;
     QTest::newRow("caps first, one dash") << QStringList{"-max-fps", "1", "-max-scale", "0.015625", "-wallpaper"}
-                                          << true << 1 << 0.015625 << false;
-    QTest::newRow("highest rate") << QStringList{"--wallpaper", "--max-fps", "60"} << true << 60 << 1.0 << false;
+                                          << true << 1 << 0.015625 << false << -1 << false;
+    QTest::newRow("highest rate") << QStringList{"--wallpaper", "--max-fps", "60"} << true << 60 << 1.0 << false
+                                  << -1 << false;
     QTest::newRow("on battery, with a texture") << QStringList{"--wallpaper", "--run-on-battery", "--texture", "2"}
-                                                << true << 15 << 1.0 << true;
+                                                << true << 15 << 1.0 << true << 2 << false;
+    QTest::newRow("frame rate shown, texture first") << QStringList{"--texture", "5", "--fps", "--wallpaper"}
+                                                     << true << 15 << 1.0 << false << 5 << true;
 }
 
 void TestHackOptions::readsWallpaperOptions()
@@ -106,15 +119,18 @@ void TestHackOptions::readsWallpaperOptions()
     QFETCH(int, maxFps);
     QFETCH(double, maxScale);
     QFETCH(bool, runOnBattery);
+    QFETCH(int, texture);
+    QFETCH(bool, fps);
 
     arguments.prepend(program);
-    QVERIFY(isHackCommand(arguments));
-    const HackCommand command = parseHackOptions(arguments);
+    const Command command = readCommand(arguments);
     QCOMPARE(command.error, QString());
-    QCOMPARE(command.options.wallpaper, wallpaper);
-    QCOMPARE(command.options.maxFramesPerSecond, maxFps);
-    QCOMPARE(command.options.maxRenderScale, maxScale);
-    QCOMPARE(command.options.runOnBattery, runOnBattery);
+    QCOMPARE(command.mode, wallpaper ? Mode::Wallpaper : Mode::Hack);
+    QCOMPARE(command.wallpaper.maxFramesPerSecond, maxFps);
+    QCOMPARE(command.wallpaper.maxRenderScale, maxScale);
+    QCOMPARE(command.wallpaper.runOnBattery, runOnBattery);
+    QCOMPARE(command.wallpaper.texture.value_or(-1), texture);
+    QCOMPARE(command.wallpaper.showFrameRate, fps);
 }
 
 void TestHackOptions::readsOnIdleOptions_data()
@@ -138,11 +154,10 @@ void TestHackOptions::readsOnIdleOptions()
     QFETCH(int, seconds);
 
     arguments.prepend(program);
-    QVERIFY(isHackCommand(arguments));
-    const HackCommand command = parseHackOptions(arguments);
+    const Command command = readCommand(arguments);
     QCOMPARE(command.error, QString());
-    QCOMPARE(command.options.onIdle, onIdle);
-    QCOMPARE(command.options.idleSeconds, seconds);
+    QCOMPARE(command.mode, onIdle ? Mode::OnIdle : Mode::Hack);
+    QCOMPARE(command.onIdle.idleSeconds, seconds);
 }
 
 void TestHackOptions::rejectsInOneLine_data()
@@ -186,6 +201,9 @@ void TestHackOptions::rejectsInOneLine_data()
     QTest::newRow("watcher with a wallpaper") << QStringList{"--on-idle", "--wallpaper"} << "--wallpaper";
     QTest::newRow("watcher with a texture") << QStringList{"--texture", "2", "--on-idle"} << "--texture";
     QTest::newRow("watcher on the root window") << QStringList{"--on-idle", "--after", "5", "--root"} << "--root";
+    QTest::newRow("wallpaper, then the watcher") << QStringList{"--wallpaper", "--on-idle"} << "--wallpaper";
+    QTest::newRow("help with an option") << QStringList{"--help", "--root"} << "--help";
+    QTest::newRow("help after an option") << QStringList{"--root", "-help"} << "-help";
 }
 
 void TestHackOptions::rejectsInOneLine()
@@ -194,8 +212,9 @@ void TestHackOptions::rejectsInOneLine()
     QFETCH(QString, names);
 
     arguments.prepend(program);
-    QVERIFY(isHackCommand(arguments));
-    const QString error = parseHackOptions(arguments).error;
+    const Command command = readCommand(arguments);
+    QVERIFY(readAsOptions(command));
+    const QString error = command.error;
     QVERIFY2(error.contains(names), qPrintable(error));
     QVERIFY2(!error.contains(QLatin1Char('\n')), qPrintable(error));
 }
@@ -203,27 +222,63 @@ void TestHackOptions::rejectsInOneLine()
 void TestHackOptions::leavesModeArgumentsAlone_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<RunMode>("mode");
+    QTest::addColumn<Mode>("mode");
 
-    QTest::newRow("no argument") << QStringList{} << RunMode::Configuration;
-    QTest::newRow("/s") << QStringList{"/s"} << RunMode::Saver;
-    QTest::newRow("-s") << QStringList{"-s"} << RunMode::Saver;
-    QTest::newRow("/p handle") << QStringList{"/p", "123"} << RunMode::Preview;
-    QTest::newRow("-c") << QStringList{"-c"} << RunMode::Configuration;
-    QTest::newRow("/c:1234") << QStringList{"/c:1234"} << RunMode::Configuration;
-    QTest::newRow("hack options after the mode") << QStringList{"/s", "--root"} << RunMode::Saver;
-    QTest::newRow("single dash, not an option") << QStringList{"-rooted"} << RunMode::Configuration;
-    QTest::newRow("no dash") << QStringList{"root"} << RunMode::Configuration;
+    QTest::newRow("no argument") << QStringList{} << Mode::Configuration;
+    QTest::newRow("/s") << QStringList{"/s"} << Mode::Saver;
+    QTest::newRow("-s") << QStringList{"-s"} << Mode::Saver;
+    QTest::newRow("/p handle") << QStringList{"/p", "123"} << Mode::Preview;
+    QTest::newRow("-c") << QStringList{"-c"} << Mode::Configuration;
+    QTest::newRow("/c:1234") << QStringList{"/c:1234"} << Mode::Configuration;
+    QTest::newRow("hack options after the mode") << QStringList{"/s", "--root"} << Mode::Saver;
+    QTest::newRow("single dash, not an option") << QStringList{"-rooted"} << Mode::Configuration;
+    QTest::newRow("no dash") << QStringList{"root"} << Mode::Configuration;
 }
 
 void TestHackOptions::leavesModeArgumentsAlone()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(RunMode, mode);
+    QFETCH(Mode, mode);
 
     arguments.prepend(program);
-    QVERIFY(!isHackCommand(arguments));
-    QCOMPARE(selectRunMode(arguments), mode);
+    QCOMPARE(readCommand(arguments).mode, mode);
+}
+
+void TestHackOptions::helpNamesEveryOption_data()
+{
+    QTest::addColumn<QString>("line"); // the start of the option's line
+    QTest::addColumn<QString>("range"); // what the line must also say; empty for none
+
+    QTest::newRow("root") << "--root " << "";
+    QTest::newRow("window-id") << "--window-id ID " << "";
+    QTest::newRow("window") << "--window " << "";
+    QTest::newRow("texture") << "--texture N " << "0 to 5";
+    QTest::newRow("fps") << "--fps " << "";
+    QTest::newRow("wallpaper") << "--wallpaper " << "";
+    QTest::newRow("max-fps") << "--max-fps N " << "1 to 60, 15 when not given";
+    QTest::newRow("max-scale") << "--max-scale N " << "0.015625 to 1, 1 when not given";
+    QTest::newRow("run-on-battery") << "--run-on-battery " << "--wallpaper";
+    QTest::newRow("on-idle") << "--on-idle " << "";
+    QTest::newRow("after") << "--after N " << "1 to 86400, 240 when not given (with --on-idle)";
+    QTest::newRow("help") << "--help " << "";
+}
+
+void TestHackOptions::helpNamesEveryOption()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, range);
+
+    const Command command = readCommand({program, QStringLiteral("--help")});
+    QCOMPARE(command.mode, Mode::Help);
+    QCOMPARE(command.error, QString());
+    const QStringList lines = optionsHelp().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 12);
+    QStringList found;
+    for (const QString &text : lines)
+        if (text.trimmed().startsWith(line))
+            found << text;
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.first().contains(range), qPrintable(found.first()));
 }
 
 QTEST_APPLESS_MAIN(TestHackOptions)

@@ -3,7 +3,9 @@
 // the twelfth move ends it with status 0. Pictures come through KWin's D-Bus
 // screenshots, keys and pointer through its fake input.
 
+#include "support/FrameChanges.h"
 #include "support/PictureMeasures.h"
+#include "support/VirtualInput.h"
 #include "support/WaylandServer.h"
 
 #include <QtTest>
@@ -73,19 +75,7 @@ void TestKWin::startCovered(int outputs)
 
 bool TestKWin::waitForFrames(int frames)
 {
-    QImage last = m_kwin->screenshot();
-    QElapsedTimer waited;
-    waited.start();
-    while (frames > 0) {
-        if (waited.elapsed() > patience || m_saver->state() != QProcess::Running)
-            return false;
-        const QImage now = m_kwin->screenshot();
-        if (!now.isNull() && now != last) {
-            last = now;
-            --frames;
-        }
-    }
-    return true;
+    return FrameChanges::waitFor(*m_saver, frames, [this] { return m_kwin->screenshot(); }, patience);
 }
 
 void TestKWin::coversOutputsAsOnePicture_data()
@@ -135,7 +125,7 @@ void TestKWin::inputEnds_data()
     QTest::newRow("a button") << QStringList{QStringLiteral("click")};
     QStringList moves;
     for (int step = 0; step < 12; ++step)
-        moves << QStringLiteral("move %1 %2").arg(7 + step % 3).arg(3 + step % 2);
+        moves << VirtualInput::move(step);
     QTest::newRow("the twelfth move") << moves;
 }
 
@@ -147,11 +137,8 @@ void TestKWin::inputEnds()
     if (QTest::currentTestFailed() || !m_saver)
         return;
 
-    QProcess input;
-    input.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_kwin->start(input, {m_kwin->copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE))});
-    QVERIFY(input.waitForReadyRead(patience));
-    QCOMPARE(input.readLine().trimmed(), QByteArray("ready"));
+    VirtualInput input;
+    QVERIFY(input.start(*m_kwin, m_kwin->copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE)), patience));
     // The new input device gives the seat a pointer and a keyboard, which
     // the saver takes up within a frame or two.
     QVERIFY(waitForFrames(3));
@@ -159,15 +146,12 @@ void TestKWin::inputEnds()
         // Each command lands on the saver before the next: the frames after it show it was taken.
         if (i > 0)
             QVERIFY2(waitForFrames(2), qPrintable(QStringLiteral("ended after %1 of %2").arg(i).arg(commands.size())));
-        input.write(commands.at(i).toLatin1() + '\n');
-        QVERIFY(input.waitForReadyRead(patience));
-        QCOMPARE(input.readLine().trimmed(), QByteArray("done"));
+        QVERIFY(input.send(commands.at(i), patience));
     }
     QVERIFY2(m_saver->waitForFinished(patience), "the saver did not end");
     QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_saver->exitCode(), 0);
-    input.closeWriteChannel();
-    QVERIFY(input.waitForFinished(patience));
+    QVERIFY(input.finish(patience));
 }
 
 QTEST_GUILESS_MAIN(TestKWin)

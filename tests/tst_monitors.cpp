@@ -1,5 +1,5 @@
 #include "fixtures/saver/XProbe.h"
-#include "support/PictureMeasures.h"
+#include "support/Checks.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -52,7 +52,6 @@ private:
     QMap<int, double> latestStats();
     // Across the seam at x the columns match as closely as neighbouring
     // columns inside the strips.
-    void verifySeam(const QImage &shot, int x, int texel = 1);
 
     XServer m_server;
     QScopedPointer<XWindows> m_windows;
@@ -163,13 +162,6 @@ QMap<int, double> TestMonitors::latestStats()
     return latest;
 }
 
-void TestMonitors::verifySeam(const QImage &shot, int x, int texel)
-{
-    const PictureMeasures::Seam seam = PictureMeasures::seam(shot, x, texel);
-    QVERIFY2(seam.joins(shot.height()),
-             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam.across).arg(seam.inside)));
-}
-
 void TestMonitors::stripsFollowMonitorPositions_data()
 {
     QTest::addColumn<QString>("scale");
@@ -195,7 +187,7 @@ void TestMonitors::stripsFollowMonitorPositions()
                               && qGreen(shot.pixel(630, 120)) > 40),
                              20000);
     QCOMPARE(shot.size(), QSize(640, 240));
-    verifySeam(shot, 320, texel);
+    Checks::verifySeam(shot, 320, texel);
 
     // The vignette is centred on the seam: the outer edges are darkest.
     QVERIFY(brightness(shot, 0) < brightness(shot, 160));
@@ -231,8 +223,8 @@ void TestMonitors::monitorPluggedIn()
                               && qAbs(brightness(shot, 319) - brightness(shot, 320)) <= 2
                               && qAbs(brightness(shot, 639) - brightness(shot, 640)) <= 2),
                              10000);
-    verifySeam(shot, 320);
-    verifySeam(shot, 640);
+    Checks::verifySeam(shot, 320);
+    Checks::verifySeam(shot, 640);
     // One picture: the vignette is centred on the middle monitor.
     QVERIFY(brightness(shot, 160) < brightness(shot, 480));
     QVERIFY(brightness(shot, 800) < brightness(shot, 480));
@@ -330,15 +322,15 @@ void TestMonitors::wallpaperFollowsMonitors()
     QTRY_VERIFY_WITH_TIMEOUT((shot = m_server.screenshot(), !shot.isNull() && qGreen(shot.pixel(10, 120)) > 40
                               && qGreen(shot.pixel(630, 120)) > 40),
                              20000);
-    verifySeam(shot, 320);
+    Checks::verifySeam(shot, 320);
 
     xrandr({"--fb", "960x240", "--output", "DUMMY2", "--mode", "320x240", "--pos", "640x0"});
     QTRY_COMPARE_WITH_TIMEOUT(saverWindows(), QStringLiteral("320x240+0+0 320x240+320+0 320x240+640+0"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT((shot = m_server.screenshot(), shot.width() == 960 && qGreen(shot.pixel(950, 120)) > 40
                               && qAbs(brightness(shot, 160) - brightness(shot, 800)) <= 2),
                              10000);
-    verifySeam(shot, 320);
-    verifySeam(shot, 640);
+    Checks::verifySeam(shot, 320);
+    Checks::verifySeam(shot, 640);
     QVERIFY(brightness(shot, 160) < brightness(shot, 480));
 
     // Alone, the monitor left moves to the desktop's origin.

@@ -9,7 +9,6 @@
 #include "ui/QtSettings.h"
 #include "view/surfaces/QtRiver.h"
 #include "view/SceneSupport.h"
-#include "view/SettingsFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -235,10 +234,16 @@ void TestOldGl::saverShowsBlackAndEnds()
     m_windows->destroy(other);
 }
 
-// In the test's own process, with the driver told the same before the application exists.
+// In the test's own process, with the driver told the same before the
+// application exists. The settings file is the one beside the executable: main
+// points the per-user folder at an empty one of the test's own.
 void TestOldGl::dialogSaysWhyNoPreview()
 {
-    SettingsFile::saveTexture(2);
+    const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/Corvane.ini");
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nTexture=2\n");
+    file.close();
     {
         QtSettings dialog;
         dialog.show();
@@ -258,7 +263,9 @@ void TestOldGl::dialogSaysWhyNoPreview()
         QCOMPARE(textures->currentIndex(), 2);
         textures->setCurrentIndex(4);
     }
-    QCOMPARE(SettingsFile::readTexture(), 4);
+    const QByteArray text = readFile(ini);
+    QVERIFY2(text == "[General]\nTexture=4\n", text.constData());
+    QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvane/Corvane.ini")));
 }
 
 void TestOldGl::dialogProcessRunsAndEnds()
@@ -286,6 +293,9 @@ void TestOldGl::dialogProcessRunsAndEnds()
 
 int main(int argc, char **argv)
 {
+    // A private per-user folder, so the real user's settings are never touched.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // What the driver reports is read when the first context is made.
     qputenv("MESA_GL_VERSION_OVERRIDE", "1.1");
     qputenv("MESA_GLSL_VERSION_OVERRIDE", "100");

@@ -2,7 +2,7 @@
 // it must neither block on the full socket nor change errno under the code it
 // interrupts, and the loop must still end once it runs.
 
-#include "app/QuitOnSignal.h"
+#include "app/session/QuitOnSignal.h"
 
 #include <QtTest>
 

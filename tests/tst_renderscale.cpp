@@ -14,6 +14,30 @@ Q_DECLARE_METATYPE(Costs)
 
 namespace {
 
+// The scales a user measures (the side of the drawn picture over the view's),
+// written out here rather than asked of the controller: each step 2^(-1/4) of
+// the one before, so that two steps halve the pixel count, down to 1/8.
+const QVector<double> ladder{1.0,       0.8408964, 0.7071068, 0.5946036, 0.5,       0.4204482, 0.3535534,
+                             0.2973018, 0.25,      0.2102241, 0.1767767, 0.1486509, 0.125};
+const double floorScale = 0.125;
+const int floorStep = 12;
+// A frame may take the 25 ms tick and a fifth more.
+const double budget = 30.0;
+
+bool sameScale(double a, double b)
+{
+    return qAbs(a - b) < 1e-6;
+}
+
+// The step of the ladder a scale lies on, or -1 when it lies on none.
+int stepOf(double scale)
+{
+    for (int step = 0; step < ladder.size(); ++step)
+        if (sameScale(scale, ladder[step]))
+            return step;
+    return -1;
+}
+
 Costs repeat(double milliseconds, int count)
 {
     return Costs(count, milliseconds);
@@ -49,15 +73,31 @@ Trace run(RenderScale &controller, int frames, const std::function<double(int, d
 
 int largestFittingStep(double fixed, double perFrameAtFull)
 {
-    for (int step = 0; step < RenderScale::floorStep; ++step) {
-        const double scale = RenderScale::scaleOfStep(step);
-        if (fixed + perFrameAtFull * scale * scale <= RenderScale::budgetMilliseconds)
+    for (int step = 0; step < floorStep; ++step) {
+        const double scale = ladder[step];
+        if (fixed + perFrameAtFull * scale * scale <= budget)
             return step;
     }
-    return RenderScale::floorStep;
+    return floorStep;
 }
 
-// Frames the view delivers to its window in the given time.
+// Waits until the view has delivered this many frames in a row at one scale:
+// the controller has stopped stepping for now. False at the deadline.
+bool holdsScale(QtRiver &view, int frames, int timeout = 30000)
+{
+    double scale = view.river().renderScale();
+    int held = 0;
+    QObject context;
+    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &context, [&] {
+        const double now = view.river().renderScale();
+        held = now == scale ? held + 1 : 0;
+        scale = now;
+    });
+    return QTest::qWaitFor([&] { return held >= frames; }, timeout);
+}
+
+// Frames the view delivers to its window in the given time: a measuring
+// window, not a wait.
 int framesIn(QtRiver &view, int milliseconds)
 {
     QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
@@ -92,12 +132,11 @@ void TestRenderScale::frameCosts_data()
     QTest::addColumn<double>("finalScale");
     QTest::addColumn<int>("mostChanges");
 
-    const double floor = RenderScale::floorScale();
-    QTest::newRow("slow frames: down to the floor") << repeat(2000.0, 40) << floor << RenderScale::floorStep;
-    QTest::newRow("slow, then fast: back to 1") << repeat(2000.0, 40) + repeat(1.0, 300) << 1.0
-                                                << 2 * RenderScale::floorStep;
+    const double floor = floorScale;
+    QTest::newRow("slow frames: down to the floor") << repeat(2000.0, 40) << floor << floorStep;
+    QTest::newRow("slow, then fast: back to 1") << repeat(2000.0, 40) + repeat(1.0, 300) << 1.0 << 2 * floorStep;
     QTest::newRow("fast frames: stays at 1") << repeat(1.0, 100) << 1.0 << 0;
-    QTest::newRow("just within the budget: stays at 1") << repeat(RenderScale::budgetMilliseconds, 100) << 1.0 << 0;
+    QTest::newRow("just within the budget: stays at 1") << repeat(budget, 100) << 1.0 << 0;
     QTest::newRow("one stall: stays at 1") << repeat(5.0, 50) + repeat(3000.0, 1) + repeat(5.0, 50) << 1.0 << 0;
     QTest::newRow("alternating slow and fast: no swing") << alternate(200.0, 2.0, 200) << 1.0 << 0;
     QTest::newRow("alternating at the floor: no swing")
@@ -112,10 +151,10 @@ void TestRenderScale::frameCosts()
 
     RenderScale controller;
     const Trace trace = run(controller, costs.size(), [&costs](int frame, double) { return costs[frame]; });
-    QCOMPARE(controller.scale(), finalScale);
+    QVERIFY2(sameScale(controller.scale(), finalScale), qPrintable(QString::number(controller.scale())));
     QVERIFY2(trace.changes <= mostChanges, qPrintable(QString::number(trace.changes)));
     for (double scale : trace.scales)
-        QVERIFY(scale >= RenderScale::floorScale() && scale <= 1.0);
+        QVERIFY2(stepOf(scale) >= 0, qPrintable(QStringLiteral("%1 lies on no step").arg(scale)));
 }
 
 void TestRenderScale::modelRenderer_data()
@@ -155,11 +194,12 @@ void TestRenderScale::modelRenderer()
         QCOMPARE(trace.scales[frame], settled);
     QVERIFY2(trace.changes <= 6, qPrintable(QString::number(trace.changes)));
 
+    QVERIFY2(stepOf(settled) >= 0, qPrintable(QStringLiteral("%1 lies on no step").arg(settled)));
     const int best = largestFittingStep(fixed, perFrameAtFull);
-    QVERIFY2(settled >= RenderScale::scaleOfStep(best + 2) - 1e-9,
-             qPrintable(QStringLiteral("settled at %1, %2 fits").arg(settled).arg(RenderScale::scaleOfStep(best))));
-    if (best < RenderScale::floorStep)
-        QVERIFY(fixed + perFrameAtFull * settled * settled <= RenderScale::budgetMilliseconds);
+    QVERIFY2(stepOf(settled) <= best + 2,
+             qPrintable(QStringLiteral("settled at %1, %2 fits").arg(settled).arg(ladder[best])));
+    if (best < floorStep)
+        QVERIFY(fixed + perFrameAtFull * settled * settled <= budget);
 }
 
 void TestRenderScale::lateAndPinned()
@@ -189,8 +229,8 @@ void TestRenderScale::lateAndPinned()
 // climb to full scale does not take the longest wait at every step.
 void TestRenderScale::patienceComesBack()
 {
-    // Step 3 overruns, step 4 leaves room to try it: every try fails.
-    const double boundary = RenderScale::scaleOfStep(4);
+    // Step 3 overruns, step 4 (scale 1/2) leaves room to try it: every try fails.
+    const double boundary = 0.5;
     auto loaded = [boundary](int, double scale) { return scale > boundary + 1e-9 ? 40.0 : 10.0; };
     RenderScale controller;
     run(controller, 2000, loaded);
@@ -219,11 +259,11 @@ void TestRenderScale::ceiling_data()
     QTest::addColumn<Costs>("costs");
     QTest::addColumn<double>("finalScale");
 
-    const double floor = RenderScale::floorScale();
+    const double floor = floorScale;
     QTest::newRow("1: as without a ceiling") << 1.0 << repeat(1.0, 100) << 1.0;
     QTest::newRow("0.5, fast frames: held at 0.5") << 0.5 << repeat(1.0, 300) << 0.5;
     QTest::newRow("0.6 lies between steps: the step below")
-        << 0.6 << repeat(1.0, 300) << RenderScale::scaleOfStep(3);
+        << 0.6 << repeat(1.0, 300) << ladder[3];
     QTest::newRow("0.5, slow frames: further down") << 0.5 << repeat(2000.0, 40) << floor;
     QTest::newRow("0.5, slow then fast: back up to 0.5 only")
         << 0.5 << repeat(2000.0, 40) + repeat(1.0, 400) << 0.5;
@@ -241,7 +281,7 @@ void TestRenderScale::ceiling()
     RenderScale controller;
     controller.setCeiling(ceiling);
     const Trace trace = run(controller, costs.size(), [&costs](int frame, double) { return costs[frame]; });
-    QCOMPARE(controller.scale(), finalScale);
+    QVERIFY2(sameScale(controller.scale(), finalScale), qPrintable(QString::number(controller.scale())));
     for (double scale : trace.scales)
         QVERIFY2(scale <= ceiling + 1e-9, qPrintable(QString::number(scale)));
 }
@@ -255,7 +295,7 @@ void TestRenderScale::pinFromEnvironment_data()
     QTest::newRow("unset") << QByteArray() << 0.0 << false;
     QTest::newRow("0.5") << QByteArray("0.5") << 0.5 << false;
     QTest::newRow("1") << QByteArray("1") << 1.0 << false;
-    QTest::newRow("the smallest, 1/64") << QByteArray("0.015625") << RenderScale::smallestPin << false;
+    QTest::newRow("the smallest, 1/64") << QByteArray("0.015625") << 0.015625 << false;
     QTest::newRow("below the smallest") << QByteArray("0.01") << 0.0 << true;
     QTest::newRow("0") << QByteArray("0") << 0.0 << true;
     QTest::newRow("above 1") << QByteArray("1.5") << 0.0 << true;
@@ -315,7 +355,8 @@ void TestRenderScale::largeWindowSettlesBelowOne()
     adaptive.show();
     QVERIFY(QTest::qWaitForWindowExposed(&adaptive));
     QTRY_VERIFY_WITH_TIMEOUT(adaptive.river().renderScale() < 1.0, 30000);
-    QTest::qWait(1000);
+    // Twice the shortest wait before a step up: a step that had room was tried.
+    QVERIFY2(holdsScale(adaptive, 16), "the scale kept changing");
     const double settledFrom = adaptive.river().renderScale();
     const int adaptiveFrames = framesIn(adaptive, 2500);
     QVERIFY(settledFrom < 1.0);

@@ -1,8 +1,8 @@
-#include "app/RunMode.h"
+#include "app/command/Command.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(RunMode)
+Q_DECLARE_METATYPE(Mode)
 
 class TestRunMode : public QObject
 {
@@ -18,37 +18,37 @@ private slots:
 void TestRunMode::selects_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<RunMode>("mode");
+    QTest::addColumn<Mode>("mode");
 
     const QString program = QStringLiteral("Corvane.scr");
-    QTest::newRow("no argument") << QStringList{program} << RunMode::Configuration;
-    QTest::newRow("/s") << QStringList{program, "/s"} << RunMode::Saver;
-    QTest::newRow("-s") << QStringList{program, "-s"} << RunMode::Saver;
-    QTest::newRow("/S") << QStringList{program, "/S"} << RunMode::Saver;
-    QTest::newRow("xs") << QStringList{program, "xs"} << RunMode::Saver;
-    QTest::newRow("/p 123") << QStringList{program, "/p", "123"} << RunMode::Preview;
-    QTest::newRow("-P 123") << QStringList{program, "-P", "123"} << RunMode::Preview;
-    QTest::newRow("/p without handle") << QStringList{program, "/p"} << RunMode::Preview;
-    QTest::newRow("/c") << QStringList{program, "/c"} << RunMode::Configuration;
-    QTest::newRow("/c:1234") << QStringList{program, "/c:1234"} << RunMode::Configuration;
-    QTest::newRow("/a") << QStringList{program, "/a"} << RunMode::Configuration;
-    QTest::newRow("s alone") << QStringList{program, "s"} << RunMode::Configuration;
-    QTest::newRow("empty") << QStringList{program, ""} << RunMode::Configuration;
+    QTest::newRow("no argument") << QStringList{program} << Mode::Configuration;
+    QTest::newRow("/s") << QStringList{program, "/s"} << Mode::Saver;
+    QTest::newRow("-s") << QStringList{program, "-s"} << Mode::Saver;
+    QTest::newRow("/S") << QStringList{program, "/S"} << Mode::Saver;
+    QTest::newRow("xs") << QStringList{program, "xs"} << Mode::Saver;
+    QTest::newRow("/p 123") << QStringList{program, "/p", "123"} << Mode::Preview;
+    QTest::newRow("-P 123") << QStringList{program, "-P", "123"} << Mode::Preview;
+    QTest::newRow("/p without handle") << QStringList{program, "/p"} << Mode::Preview;
+    QTest::newRow("/c") << QStringList{program, "/c"} << Mode::Configuration;
+    QTest::newRow("/c:1234") << QStringList{program, "/c:1234"} << Mode::Configuration;
+    QTest::newRow("/a") << QStringList{program, "/a"} << Mode::Configuration;
+    QTest::newRow("s alone") << QStringList{program, "s"} << Mode::Configuration;
+    QTest::newRow("empty") << QStringList{program, ""} << Mode::Configuration;
     // U+0173 lower-cases to itself and has no Latin-1 value; U+017F (long s)
     // must not fold to 's' either.
-    QTest::newRow("above U+00FF") << QStringList{program, QStringLiteral("/\u0173")} << RunMode::Configuration;
-    QTest::newRow("long s") << QStringList{program, QStringLiteral("/\u017f")} << RunMode::Configuration;
-    QTest::newRow("Latin-1 capital") << QStringList{program, QStringLiteral("/\u00c0")} << RunMode::Configuration;
-    QTest::newRow("extra arguments ignored") << QStringList{program, "/s", "/p", "5", "/c"} << RunMode::Saver;
-    QTest::newRow("only second char counts") << QStringList{program, "/sp"} << RunMode::Saver;
-    QTest::newRow("mode in second argument ignored") << QStringList{program, "/x", "/s"} << RunMode::Configuration;
+    QTest::newRow("above U+00FF") << QStringList{program, QStringLiteral("/\u0173")} << Mode::Configuration;
+    QTest::newRow("long s") << QStringList{program, QStringLiteral("/\u017f")} << Mode::Configuration;
+    QTest::newRow("Latin-1 capital") << QStringList{program, QStringLiteral("/\u00c0")} << Mode::Configuration;
+    QTest::newRow("extra arguments ignored") << QStringList{program, "/s", "/p", "5", "/c"} << Mode::Saver;
+    QTest::newRow("only second char counts") << QStringList{program, "/sp"} << Mode::Saver;
+    QTest::newRow("mode in second argument ignored") << QStringList{program, "/x", "/s"} << Mode::Configuration;
 }
 
 void TestRunMode::selects()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(RunMode, mode);
-    QCOMPARE(selectRunMode(arguments), mode);
+    QFETCH(Mode, mode);
+    QCOMPARE(readCommand(arguments).mode, mode);
 }
 
 void TestRunMode::configurationOwner_data()
@@ -64,13 +64,16 @@ void TestRunMode::configurationOwner_data()
     QTest::newRow("/c:") << QStringList{program, "/c:"} << "";
     QTest::newRow("/cx1234") << QStringList{program, "/cx1234"} << "";
     QTest::newRow("no argument") << QStringList{program} << "";
+    // The preview's host is the argument after the mode.
+    QTest::newRow("/p 123: the host") << QStringList{program, "/p", "123"} << "123";
+    QTest::newRow("/p alone") << QStringList{program, "/p"} << "";
 }
 
 void TestRunMode::configurationOwner()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, owner);
-    QCOMPARE(::configurationOwner(arguments), owner);
+    QCOMPARE(readCommand(arguments).window, owner);
 }
 
 QTEST_APPLESS_MAIN(TestRunMode)

@@ -1,5 +1,6 @@
-#include "app/Modes.h"
+#include "app/modes/SaverMode.h"
 #include "fixtures/saver/XProbe.h"
+#include "support/FrameChanges.h"
 #include "support/XServer.h"
 
 #include <QtTest>
@@ -207,20 +208,7 @@ bool TestSaver::waitForFrames(int screen, int frames)
 {
     // Inside the fixture's clock square, which changes with every frame.
     const QPoint clockSpot(8, m_probe->screenRect(screen).height() - 8);
-    QRgb last = m_probe->pixel(screen, clockSpot);
-    QElapsedTimer waited;
-    waited.start();
-    while (frames > 0) {
-        if (waited.elapsed() > patience || m_saver->state() != QProcess::Running)
-            return false;
-        QTest::qWait(5);
-        const QRgb now = m_probe->pixel(screen, clockSpot);
-        if (now != last) {
-            last = now;
-            --frames;
-        }
-    }
-    return true;
+    return FrameChanges::waitFor(*m_saver, frames, [&] { return m_probe->pixel(screen, clockSpot); }, patience);
 }
 
 void TestSaver::xdotool(const QStringList &arguments)
@@ -486,7 +474,7 @@ void TestSaver::noScreenEndsAtOnce()
     loopProbe.setSingleShot(true);
     connect(&loopProbe, &QTimer::timeout, [] { QCoreApplication::exit(42); });
     loopProbe.start(0);
-    QCOMPARE(runSaver({}), 0);
+    QCOMPARE(runSaver({}, false), 0);
     QVERIFY(loopProbe.isActive());
 }
 

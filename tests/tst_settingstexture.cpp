@@ -1,6 +1,5 @@
 #include "ui/QtSettings.h"
 #include "view/surfaces/QtRiver.h"
-#include "view/SettingsPaths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,8 +86,11 @@ private:
 
 void TestSettingsTexture::init()
 {
-    m_userIni = SettingsPaths::userIniPath();
-    m_besideIni = SettingsPaths::besideExecutable(QStringLiteral("Corvane.ini"));
+    // Where a user finds the file: beside the program, or in the per-user
+    // folder (main points XDG_CONFIG_HOME at a folder of the test's own).
+    m_userIni = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvane/Corvane.ini");
+    m_besideIni = QCoreApplication::applicationDirPath() + QStringLiteral("/Corvane.ini");
+    QVERIFY(m_userIni.startsWith(QLatin1Char('/')));
     QFile::remove(m_userIni);
     QFile::remove(m_besideIni);
 }
@@ -227,26 +228,30 @@ void TestSettingsTexture::choosingCurrentItemDoesNothing()
 
 void TestSettingsTexture::savedOnlyWhenDestroyed_data()
 {
-    QTest::addColumn<bool>("fileAtFirst");
+    QTest::addColumn<QString>("fileAtFirst"); // "beside", "user" or none
     QTest::addColumn<QList<int>>("choices");
     QTest::addColumn<int>("saved");
 
-    QTest::newRow("one choice") << true << QList<int>{2} << 2;
-    QTest::newRow("two choices, the last kept") << true << QList<int>{3, 4} << 4;
-    QTest::newRow("changed back") << true << QList<int>{5, 1} << 1;
-    QTest::newRow("no choice") << true << QList<int>() << 1;
-    QTest::newRow("no file at first") << false << QList<int>{3} << 3;
+    QTest::newRow("one choice") << "beside" << QList<int>{2} << 2;
+    QTest::newRow("two choices, the last kept") << "beside" << QList<int>{3, 4} << 4;
+    QTest::newRow("changed back") << "beside" << QList<int>{5, 1} << 1;
+    QTest::newRow("no choice") << "beside" << QList<int>() << 1;
+    QTest::newRow("no file at first: beside the executable") << QString() << QList<int>{3} << 3;
+    QTest::newRow("a per-user file: saved there") << "user" << QList<int>{4} << 4;
 }
 
 void TestSettingsTexture::savedOnlyWhenDestroyed()
 {
-    QFETCH(bool, fileAtFirst);
+    QFETCH(QString, fileAtFirst);
     QFETCH(QList<int>, choices);
     QFETCH(int, saved);
 
     const QByteArray original = "[General]\nTexture=1\nExtra=kept\n\n[Other]\nkeep=yes\n";
-    if (fileAtFirst)
-        writeFile(m_besideIni, original);
+    const bool perUser = fileAtFirst == QLatin1String("user");
+    const QString written = perUser ? m_userIni : m_besideIni;
+    const QString untouched = perUser ? m_besideIni : m_userIni;
+    if (!fileAtFirst.isEmpty())
+        writeFile(written, original);
 
     auto *settings = new QtSettings;
     showStill(settings);
@@ -266,15 +271,17 @@ void TestSettingsTexture::savedOnlyWhenDestroyed()
     settings->close();
     QVERIFY(!settings->isVisible());
     QCoreApplication::processEvents();
-    QCOMPARE(readFile(m_besideIni), fileAtFirst ? original : QByteArray());
-    QVERIFY(!QFile::exists(m_userIni));
+    QCOMPARE(readFile(written), fileAtFirst.isEmpty() ? QByteArray() : original);
 
     delete settings;
-    QSettings written(m_besideIni, QSettings::IniFormat);
-    QCOMPARE(written.value(QStringLiteral("Texture")).toString(), QString::number(saved));
-    if (fileAtFirst) {
-        QCOMPARE(written.value(QStringLiteral("Extra")).toString(), QStringLiteral("kept"));
-        QCOMPARE(written.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("yes"));
+    QVERIFY(!QFile::exists(untouched));
+    // The file as text: the key under [General], the other keys and sections kept.
+    const QByteArray text = readFile(written);
+    QVERIFY2(text.startsWith("[General]\n"), text.constData());
+    QVERIFY2(text.contains("\nTexture=" + QByteArray::number(saved) + "\n"), text.constData());
+    if (!fileAtFirst.isEmpty()) {
+        QVERIFY2(text.contains("\nExtra=kept\n"), text.constData());
+        QVERIFY2(text.contains("[Other]\nkeep=yes\n"), text.constData());
     }
 }
 

@@ -1,5 +1,7 @@
+#include "support/Checks.h"
 #include "support/FrameWatch.h"
 #include "support/PictureMeasures.h"
+#include "support/VirtualInput.h"
 #include "support/WaylandServer.h"
 
 #include <QJsonArray>
@@ -12,7 +14,7 @@
 // The wallpaper (--wallpaper) in a Wayland session: the real program under
 // a headless sway with two outputs side by side, another client's window
 // over it (the program's own settings dialog), pictures read back with
-// grim, keys typed with wtype and the pointer moved by a virtual pointer;
+// grim, keys typed and the pointer moved by input devices of the test's own;
 // its frames counted from its stats lines on stderr, one screen a strip.
 namespace {
 
@@ -44,12 +46,11 @@ private:
     void startWallpaper(const QMap<QString, QString> &extra = {});
     // The settings dialog, a window of another client; its place once shown.
     QRect openWindow(QProcess &process);
-    void verifySeam(const QImage &shot, int x);
 
     WaylandServer m_sway;
     QString m_program; // the real program with a picture that moves
     QString m_settings; // the real program, for its settings dialog
-    QString m_pointer;
+    QString m_input; // the input devices' client
     QScopedPointer<QProcess> m_process;
     QScopedPointer<FrameWatch> m_frames;
 };
@@ -60,8 +61,8 @@ void TestWallpaperWayland::initTestCase()
         QSKIP(qPrintable(m_sway.error()));
     m_program = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_settings = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
-    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
-    QVERIFY(!m_program.isEmpty() && !m_settings.isEmpty() && !m_pointer.isEmpty());
+    m_input = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
+    QVERIFY(!m_program.isEmpty() && !m_settings.isEmpty() && !m_input.isEmpty());
     QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-2"), QRect(QPoint(640, 0), outputSize)));
 }
 
@@ -113,13 +114,6 @@ QRect TestWallpaperWayland::openWindow(QProcess &process)
     return place;
 }
 
-void TestWallpaperWayland::verifySeam(const QImage &shot, int x)
-{
-    const PictureMeasures::Seam seam = PictureMeasures::seam(shot, x);
-    QVERIFY2(seam.joins(shot.height()),
-             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam.across).arg(seam.inside)));
-}
-
 // One picture across both outputs, strips joined in every shot; a window
 // opened over it shows, and stays above while the wallpaper draws on.
 void TestWallpaperWayland::oneImageUnderWindows()
@@ -130,7 +124,7 @@ void TestWallpaperWayland::oneImageUnderWindows()
     QCOMPARE(shot.size(), QSize(1280, 480));
     for (int round = 0; round < 3; ++round) {
         QVERIFY(m_frames->waitForFrames(0, 2));
-        verifySeam(m_sway.screenshot(), 640);
+        Checks::verifySeam(m_sway.screenshot(), 640);
     }
 
     QProcess window;
@@ -154,22 +148,15 @@ void TestWallpaperWayland::deafToInput()
 {
     startWallpaper();
     QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), 2), patience);
-    QCOMPARE(m_sway.run({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("a"),
-                         QStringLiteral("-k"), QStringLiteral("Escape")}),
-             0);
-
-    QProcess pointer;
-    pointer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sway.start(pointer, {m_pointer});
-    QVERIFY(pointer.waitForReadyRead(patience));
-    QCOMPARE(pointer.readLine().trimmed(), QByteArray("ready"));
-    for (int step = 0; step < 15; ++step) {
-        pointer.write(QStringLiteral("move %1 %2\n").arg(7 + step % 3).arg(3 + step % 2).toLatin1());
-        QVERIFY(pointer.waitForReadyRead(patience));
-        QCOMPARE(pointer.readLine().trimmed(), QByteArray("done"));
-    }
-    pointer.closeWriteChannel();
-    QVERIFY(pointer.waitForFinished(patience));
+    VirtualInput input;
+    QVERIFY(input.start(m_sway, m_input, patience));
+    // The new devices reach the wallpaper's seat within a frame or two.
+    QVERIFY(m_frames->waitForFrames(0, 3));
+    QVERIFY(input.send(QStringLiteral("key 30"), patience)); // A
+    QVERIFY(input.send(QStringLiteral("key 1"), patience));  // Escape
+    for (int step = 0; step < 15; ++step)
+        QVERIFY(input.send(VirtualInput::move(step), patience));
+    QVERIFY(input.finish(patience));
     QVERIFY2(m_frames->waitForFrames(0, 10) && m_frames->waitForFrames(1, 3), "the wallpaper ended or stopped");
 }
 
@@ -213,12 +200,9 @@ void TestWallpaperWayland::oneASession()
     QVERIFY(m_frames->waitForFrames(0, 3));
     QProcess second;
     m_sway.start(second, {m_program, QStringLiteral("--wallpaper")});
-    QVERIFY(second.waitForFinished(patience));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 1);
-    const QList<QByteArray> said = second.readAllStandardError().trimmed().split('\n');
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().contains("already running"), said.first().constData());
+    Checks::verifyRefused(second, "already running", patience);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(::kill(pid_t(m_process->processId()), SIGTERM), 0);
     QVERIFY(m_process->waitForFinished(patience));
@@ -240,8 +224,8 @@ void TestWallpaperWayland::followsOutputs()
     QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), qAbs(brightness(160) - brightness(1760)) <= 2
                               && brightness(160) < brightness(960)),
                              patience);
-    verifySeam(shot, 640);
-    verifySeam(shot, 1280);
+    Checks::verifySeam(shot, 640);
+    Checks::verifySeam(shot, 1280);
     QVERIFY(m_frames->waitForFrames(2, 3));
 }
 

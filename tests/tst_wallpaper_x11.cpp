@@ -1,3 +1,4 @@
+#include "support/Checks.h"
 #include "support/PictureMeasures.h"
 #include "support/FrameWatch.h"
 #include "support/SystemServices.h"
@@ -412,12 +413,9 @@ void TestWallpaperX11::oneASessionEndsOnSignal()
 
     QProcess second;
     start(second, m_server);
-    QVERIFY(second.waitForFinished(patience));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 1);
-    const QList<QByteArray> said = second.readAllStandardError().trimmed().split('\n');
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().contains("already running"), said.first().constData());
+    Checks::verifyRefused(second, "already running", patience);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(frames.waitForFrames(0, 3));
 
     QCOMPARE(::kill(pid_t(m_process->processId()), signal), 0);

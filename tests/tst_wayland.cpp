@@ -1,4 +1,7 @@
+#include "support/Checks.h"
+#include "support/FrameChanges.h"
 #include "support/PictureMeasures.h"
+#include "support/VirtualInput.h"
 #include "support/WaylandServer.h"
 
 #include <QJsonArray>
@@ -8,12 +11,13 @@
 
 // The program in a Wayland session: real processes under a headless sway
 // with two outputs side by side, as a session starts them (no X display),
-// pictures read back with grim, keys typed with wtype and the pointer moved
-// by a virtual pointer of the test's own.
+// pictures read back with grim, keys typed and the pointer moved
+// by input devices of the test's own.
 namespace {
 
 const QSize outputSize(640, 480);
 const int patience = 30000;
+const int keyA = 30; // KEY_A
 
 // The moving fixture shows at the corners and the middle of every given output.
 bool covered(const QImage &shot, const QVector<QRect> &outputs)
@@ -31,8 +35,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void coversOutputsAsOnePicture();
-    void keyEnds();
-    void twelfthMoveEnds();
+    void inputEnds_data();
+    void inputEnds();
     void followsOutputs();
     void dialogDrawsPreview();
     void withoutLayerShell();
@@ -44,13 +48,14 @@ private:
     void startSaver(const QString &program);
     // Waits until the picture of the first output has changed the given number of times.
     bool waitForFrames(int frames);
-    void verifySeam(const QImage &shot, int x);
     void expectEnded();
+    // Input devices of the test's own; each command taken before the next, the last one ends the saver.
+    void endWith(const QStringList &commands);
 
     WaylandServer m_sway;
     QString m_saver;   // the real program
     QString m_moving;  // the real program with a picture that moves
-    QString m_pointer; // the virtual pointer
+    QString m_input;   // the input devices' client
     QScopedPointer<QProcess> m_process;
 };
 
@@ -60,8 +65,8 @@ void TestWayland::initTestCase()
         QSKIP(qPrintable(m_sway.error()));
     m_saver = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
     m_moving = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
-    m_pointer = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
-    QVERIFY(!m_saver.isEmpty() && !m_moving.isEmpty() && !m_pointer.isEmpty());
+    m_input = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
+    QVERIFY(!m_saver.isEmpty() && !m_moving.isEmpty() && !m_input.isEmpty());
     QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-2"), QRect(QPoint(640, 0), outputSize)));
 }
 
@@ -85,27 +90,8 @@ void TestWayland::startSaver(const QString &program)
 
 bool TestWayland::waitForFrames(int frames)
 {
-    QImage last = m_sway.screenshot(QStringLiteral("HEADLESS-1"));
-    QElapsedTimer waited;
-    waited.start();
-    while (frames > 0) {
-        if (waited.elapsed() > patience || m_process->state() != QProcess::Running)
-            return false;
-        const QImage now = m_sway.screenshot(QStringLiteral("HEADLESS-1"));
-        if (now != last) {
-            last = now;
-            --frames;
-        }
-    }
-    return true;
-}
-
-// Both strips show one moment of one picture.
-void TestWayland::verifySeam(const QImage &shot, int x)
-{
-    const PictureMeasures::Seam seam = PictureMeasures::seam(shot, x);
-    QVERIFY2(seam.joins(shot.height()),
-             qPrintable(QStringLiteral("seam at %1: %2, inside %3").arg(x).arg(seam.across).arg(seam.inside)));
+    return FrameChanges::waitFor(
+        *m_process, frames, [this] { return m_sway.screenshot(QStringLiteral("HEADLESS-1")); }, patience);
 }
 
 void TestWayland::expectEnded()
@@ -128,50 +114,47 @@ void TestWayland::coversOutputsAsOnePicture()
     for (int round = 0; round < 5; ++round) {
         QVERIFY(waitForFrames(1));
         shot = m_sway.screenshot();
-        verifySeam(shot, 640);
+        Checks::verifySeam(shot, 640);
         if (QTest::currentTestFailed())
             return shot.save(QStringLiteral("seam.png"), "PNG"), void();
     }
 }
 
-void TestWayland::keyEnds()
+void TestWayland::inputEnds_data()
 {
-    startSaver(m_moving);
-    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
-    // wtype brings a keyboard of its own: give the saver a moment to take it.
-    QCOMPARE(m_sway.run({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("a")}),
-             0);
-    expectEnded();
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("a key") << QStringList{QStringLiteral("key %1").arg(keyA)};
+    QTest::newRow("a button") << QStringList{QStringLiteral("click")};
+    QStringList moves;
+    for (int step = 0; step < 12; ++step)
+        moves << VirtualInput::move(step);
+    QTest::newRow("the twelfth move") << moves;
 }
 
-void TestWayland::twelfthMoveEnds()
+// Every command but the last leaves it flying; the last ends it with status 0.
+void TestWayland::inputEnds()
 {
+    QFETCH(QStringList, commands);
     startSaver(m_moving);
     QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
+    endWith(commands);
+}
 
-    // While the virtual pointer lives, the seat has a pointer; the saver takes
-    // it up within a frame or two.
-    QProcess pointer;
-    pointer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sway.start(pointer, {m_pointer});
-    QVERIFY(pointer.waitForReadyRead(patience));
-    QCOMPARE(pointer.readLine().trimmed(), QByteArray("ready"));
+void TestWayland::endWith(const QStringList &commands)
+{
+    VirtualInput input;
+    QVERIFY(input.start(m_sway, m_input, patience));
+    // The new devices give the seat a pointer and a keyboard, which the
+    // saver takes up within a frame or two.
     QVERIFY(waitForFrames(3));
-
-    // Each move lands on the saver before the next: the frames after it show
-    // the saver has taken the event.
-    auto move = [&](int step) {
-        pointer.write(QStringLiteral("move %1 %2\n").arg(7 + step % 3).arg(3 + step % 2).toLatin1());
-        return pointer.waitForReadyRead(patience) && pointer.readLine().trimmed() == "done";
-    };
-    for (int step = 0; step < 11; ++step) {
-        QVERIFY(move(step));
-        QVERIFY2(waitForFrames(2), qPrintable(QStringLiteral("ended after %1 moves").arg(step + 1)));
+    for (int i = 0; i < commands.size(); ++i) {
+        // Each command lands on the saver before the next: the frames after it show it was taken.
+        if (i > 0)
+            QVERIFY2(waitForFrames(2), qPrintable(QStringLiteral("ended after %1 of %2").arg(i).arg(commands.size())));
+        QVERIFY(input.send(commands.at(i), patience));
     }
-    QVERIFY(move(11));
     expectEnded();
-    pointer.closeWriteChannel();
-    QVERIFY(pointer.waitForFinished(patience));
+    QVERIFY(input.finish(patience));
 }
 
 // An output added while it runs is covered as one more strip. (An output
@@ -193,8 +176,8 @@ void TestWayland::followsOutputs()
     QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), qAbs(brightness(160) - brightness(1760)) <= 2
                               && brightness(160) < brightness(960)),
                              patience);
-    verifySeam(shot, 640);
-    verifySeam(shot, 1280);
+    Checks::verifySeam(shot, 640);
+    Checks::verifySeam(shot, 1280);
     QVERIFY(waitForFrames(3));
     QCOMPARE(m_process->state(), QProcess::Running);
 }
@@ -312,9 +295,7 @@ void TestWayland::withoutLayerShellPlugin()
                  && about.first().contains(QLatin1String("full-screen window")),
              qPrintable(about.first()));
 
-    QCOMPARE(m_sway.run({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("a")}),
-             0);
-    expectEnded();
+    endWith({QStringLiteral("key %1").arg(keyA)});
 }
 
 void TestWayland::embeddingNeedsX11_data()

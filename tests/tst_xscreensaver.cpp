@@ -2,7 +2,7 @@
 // hack's description read as the daemon's settings read it, the desktop entry,
 // and Debian's real daemon running the installed hack on two X screens.
 
-#include "app/HackOptions.h"
+#include "app/command/Command.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -245,8 +245,10 @@ void TestXScreenSaver::verifyScreenSaverEntry(const QString &entry, const QStrin
     QVERIFY(!keys.value(QStringLiteral("Name")).isEmpty() && !keys.value(QStringLiteral("Comment")).isEmpty());
     // What the entry runs is a hack: the window comes from XSCREENSAVER_WINDOW.
     const QStringList command = keys.value(QStringLiteral("Exec")).split(QLatin1Char(' '));
-    QVERIFY(isHackCommand(command));
-    QCOMPARE(parseHackOptions(command).options.target, HackOptions::Target::Root);
+    const Command read = readCommand(command);
+    QCOMPARE(read.mode, Mode::Hack);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.hack.target, HackOptions::Target::Root);
 }
 
 // `cmake --install` by a user into their own prefix: the program and the menu
@@ -318,14 +320,14 @@ void TestXScreenSaver::descriptionOptionsAreFlags()
         QStringList arguments{QStringLiteral("corvane")};
         arguments << description.command.split(' ', Qt::SkipEmptyParts)
                   << option.split(' ', Qt::SkipEmptyParts);
-        QVERIFY2(isHackCommand(arguments), qPrintable(option));
-        const HackCommand command = parseHackOptions(arguments);
+        const Command command = readCommand(arguments);
+        QVERIFY2(command.mode == Mode::Hack, qPrintable(option));
         QVERIFY2(command.error.isEmpty(), qPrintable(option + ": " + command.error));
-        QCOMPARE(command.options.target, HackOptions::Target::Root);
-        if (command.options.texture)
-            textures.insert(*command.options.texture);
+        QCOMPARE(command.hack.target, HackOptions::Target::Root);
+        if (command.hack.texture)
+            textures.insert(*command.hack.texture);
         defaults += option.isEmpty();
-        frameRates += command.options.showFrameRate;
+        frameRates += command.hack.showFrameRate;
     }
     QCOMPARE(textures, (std::set<int>{0, 1, 2, 3, 4, 5}));
     QCOMPARE(defaults, 1); // the texture from the settings file
@@ -356,13 +358,11 @@ void TestXScreenSaver::autostartEntryStartsItsMode()
     const QStringList command = keys.value(QStringLiteral("Exec")).split(' ', Qt::SkipEmptyParts);
     QCOMPARE(command.value(0), keys.value(QStringLiteral("TryExec")));
     QVERIFY(QFileInfo(m_stage + QStringLiteral("/usr/bin/") + command.value(0)).isExecutable());
-    QVERIFY(isHackCommand(command));
-    const HackCommand parsed = parseHackOptions(command);
+    const Command parsed = readCommand(command);
     QCOMPARE(parsed.error, QString());
-    QCOMPARE(parsed.options.wallpaper, wallpaper);
-    QCOMPARE(parsed.options.onIdle, !wallpaper);
-    QVERIFY(!parsed.options.runOnBattery);
-    QCOMPARE(parsed.options.idleSeconds, 240);
+    QCOMPARE(parsed.mode, wallpaper ? Mode::Wallpaper : Mode::OnIdle);
+    QVERIFY(!parsed.wallpaper.runOnBattery);
+    QCOMPARE(parsed.onIdle.idleSeconds, 240);
 }
 
 void TestXScreenSaver::desktopEntryOpensSettings()
@@ -513,13 +513,21 @@ void TestXScreenSaver::stopDaemon()
     m_server.run(QStringLiteral("xscreensaver-command"), {QStringLiteral("-exit")});
     if (!m_daemon.waitForFinished(5000))
         m_daemon.terminate();
-    // Whatever the daemon started and left in its session.
+    // Whatever the daemon started and left in its session: asked to end, and
+    // killed when it has not ended by the deadline.
+    const auto living = [&] {
+        reapOrphans();
+        for (const ProcessInfo &process : processes())
+            if (process.session == session && process.state != 'Z')
+                return true;
+        return false;
+    };
     for (int signal : {SIGTERM, SIGKILL}) {
         for (const ProcessInfo &process : processes())
             if (process.session == session && process.state != 'Z')
                 ::kill(process.pid, signal);
-        QTest::qWait(500);
-        reapOrphans();
+        if (QTest::qWaitFor([&] { return !living(); }, 5000))
+            break;
     }
     m_daemon.waitForFinished(5000);
     const auto left = [&] {

@@ -5,7 +5,8 @@
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
 #include "view/SceneSupport.h"
-#include "view/SettingsFile.h"
+#include "view/settings/SettingsFile.h"
+#include "view/settings/Textures.h"
 #include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
@@ -64,8 +65,7 @@ QtSettings::QtSettings(QWidget *parent)
     auto *textureLabel = new QLabel(QStringLiteral("Texture:"), groupBox);
 
     auto *textureBox = new QComboBox(groupBox);
-    textureBox->addItems({QStringLiteral("Grass"), QStringLiteral("Lichen"), QStringLiteral("Rock"),
-                          QStringLiteral("Snow"), QStringLiteral("Soil"), QStringLiteral("Terrain")});
+    textureBox->addItems(Textures::nameList());
     m_texture = m_riverPreview ? m_riverPreview->texture() : SettingsFile::readTexture();
     textureBox->setCurrentIndex(m_texture);
     // Connected only now, so preselecting the stored choice does not reload the texture.

@@ -1,10 +1,11 @@
 #include "view/River.h"
 
 #include "view/SceneSupport.h"
-#include "view/SettingsFile.h"
+#include "view/settings/SettingsFile.h"
 #include "view/ShaderLog.h"
 #include "view/ViewSamples.h"
 #include "view/passes/FadeToBlack.h"
+#include "view/passes/FrameRateFigure.h"
 #include "view/passes/QvGeometryRectangle.h"
 
 River::River(int screen, int screenCount)
@@ -169,7 +170,7 @@ void River::draw(const FrameTarget &target)
         otherPasses = true;
     }
     if (m_showFrameRate && target.paintDevice) {
-        m_stats.drawOverlay(*target.paintDevice, target.size);
+        FrameRateFigure::draw(*target.paintDevice, target.size, m_stats.framesPerSecond());
         otherPasses = true;
     }
     if (otherPasses)

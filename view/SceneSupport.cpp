@@ -1,8 +1,8 @@
 #include "view/SceneSupport.h"
 
+#include "view/DriverProbe.h"
 #include "view/ShaderLog.h"
 
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -44,6 +44,7 @@ Offer ofCurrentContext()
     QOpenGLFunctions *gl = context->functions();
     offer.version = glString(gl, GL_VERSION);
     offer.renderer = glString(gl, GL_RENDERER);
+    offer.vendor = glString(gl, GL_VENDOR);
     offer.shaderPrograms = QOpenGLShaderProgram::hasOpenGLShaderPrograms(context);
     offer.framebufferObjects = QOpenGLFramebufferObject::hasOpenGLFramebufferObjects();
     // GLSL 1.10 came with OpenGL 2.0; older contexts may answer the name with
@@ -85,19 +86,16 @@ QString shortfall(const Offer &offer, bool needsFramebuffers)
         .arg(version, renderer, offered.join(QStringLiteral(", ")), needed);
 }
 
+QString noContext()
+{
+    return QStringLiteral("No OpenGL for the river: the driver makes no context; Corvane needs shader programs, GLSL %1")
+        .arg(glslText(neededGlslMajor, neededGlslMinor));
+}
+
 QString probe(bool needsFramebuffers)
 {
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    QString line;
-    if (context.create() && context.makeCurrent(&surface)) {
-        line = shortfall(ofCurrentContext(), needsFramebuffers);
-        context.doneCurrent();
-    } else {
-        line = QStringLiteral("No OpenGL for the river: the driver makes no context; Corvane needs shader programs, GLSL %1")
-                   .arg(glslText(neededGlslMajor, neededGlslMinor));
-    }
+    const DriverProbe::Findings &found = DriverProbe::findings();
+    const QString line = needsFramebuffers ? found.framebufferShortfall : found.shortfall;
     if (!line.isEmpty())
         ShaderLog::write(line.toUtf8() + '\n');
     return line;

@@ -15,6 +15,7 @@ struct Offer
 {
     QByteArray version;  // GL_VERSION, empty when unknown
     QByteArray renderer; // GL_RENDERER
+    QByteArray vendor;   // GL_VENDOR
     int glslMajor = 0;   // 0.0: no GLSL
     int glslMinor = 0;
     bool shaderPrograms = false;
@@ -28,10 +29,12 @@ Offer ofCurrentContext();
 // offers and what is needed. needsFramebuffers: a pass draws into a buffer.
 QString shortfall(const Offer &offer, bool needsFramebuffers);
 
-// shortfall() for a context of its own on an offscreen surface, for a mode
-// that decides before it makes its views; the application must exist. Also
-// a line when no context can be made at all. A line is written to
-// Corvane.log as well, as a view that finds it does.
+// The line for a driver that makes no context at all.
+QString noContext();
+
+// shortfall() for the context the driver probe made (DriverProbe), for a
+// mode that decides before it makes its views; the application must exist.
+// A line is written to Corvane.log as well, as a view that finds it does.
 QString probe(bool needsFramebuffers);
 
 }

@@ -1,6 +1,6 @@
 #include "view/ShaderLog.h"
 
-#include "view/SettingsPaths.h"
+#include "view/settings/SettingsPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +10,10 @@ namespace ShaderLog {
 
 void write(const QByteArray &text)
 {
-    QFile file(SettingsPaths::besideExecutable(QStringLiteral("Corvane.log")));
+    QFile file(SettingsPaths::besideExecutable(SettingsPaths::logFileName()));
     if (!file.open(QIODevice::WriteOnly)) {
         QDir().mkpath(SettingsPaths::userFolder());
-        file.setFileName(SettingsPaths::userFolder() + QStringLiteral("/Corvane.log"));
+        file.setFileName(SettingsPaths::userFolder() + QLatin1Char('/') + SettingsPaths::logFileName());
         file.open(QIODevice::WriteOnly);
     }
     file.write(text);

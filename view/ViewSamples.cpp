@@ -1,26 +1,11 @@
 #include "view/ViewSamples.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include "view/DriverProbe.h"
 
 namespace {
 
 const int gpuSamples = 4;
 const int mostSamples = 16;
-
-struct Probed
-{
-    bool done = false;
-    QByteArray renderer = "unknown";
-    QByteArray vendor;
-};
-
-Probed &probed()
-{
-    static Probed result;
-    return result;
-}
 
 }
 
@@ -44,24 +29,12 @@ int forRenderer(const QByteArray &renderer, const QByteArray &vendor)
 
 void probe()
 {
-    Probed &result = probed();
-    if (result.done)
-        return;
-    result.done = true;
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
-        return;
-    QOpenGLFunctions *gl = context.functions();
-    result.renderer = reinterpret_cast<const char *>(gl->glGetString(GL_RENDERER));
-    result.vendor = reinterpret_cast<const char *>(gl->glGetString(GL_VENDOR));
-    context.doneCurrent();
+    DriverProbe::findings();
 }
 
 QByteArray renderer()
 {
-    return probed().renderer;
+    return DriverProbe::findings().renderer;
 }
 
 int count()
@@ -74,8 +47,7 @@ int count()
             return samples;
         qWarning("Corvane: CORVANE_SAMPLES=%s ignored: expected 0 to %d", text.constData(), mostSamples);
     }
-    probe();
-    return forRenderer(probed().renderer, probed().vendor);
+    return DriverProbe::findings().samples;
 }
 
 }

@@ -11,12 +11,11 @@ namespace ViewSamples {
 int forRenderer(const QByteArray &renderer, const QByteArray &vendor);
 bool isSoftwareRenderer(const QByteArray &renderer, const QByteArray &vendor);
 
-// Finds the renderer once, from a context of its own on an offscreen surface,
-// before the first view is made: the application must exist. Later calls
-// return at once.
+// Finds the renderer once (DriverProbe), before the first view is made: the
+// application must exist. Later calls return at once.
 void probe();
 
-// The renderer probe() found ("unknown" when it could not make a context).
+// The renderer the probe found ("unknown" when it could not make a context).
 QByteArray renderer();
 
 // The samples every view asks for: CORVANE_SAMPLES=N when set (for

@@ -12,17 +12,13 @@ constexpr int endMilliseconds = 5000;
 IdleWatcher::IdleWatcher(std::unique_ptr<IdleSource> source, const QStringList &saver, bool x11)
     : m_source(std::move(source))
     , m_saverCommand(saver)
-    , m_lock([this] {
-        if (!mayShow())
-            stopSaver();
-    })
 {
     m_saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (x11)
-        m_blanking.reset(new X11Blanking([this] {
-            if (!mayShow())
-                stopSaver();
-        }));
+    connect(&m_lock, &SessionLock::changed, this, &IdleWatcher::visibilityChanged);
+    if (x11) {
+        m_blanking.reset(new X11Blanking);
+        connect(m_blanking.get(), &X11Blanking::changed, this, &IdleWatcher::visibilityChanged);
+    }
     connect(m_source.get(), &IdleSource::idle, this, &IdleWatcher::idle);
 }
 
@@ -36,6 +32,12 @@ void IdleWatcher::idle()
     if (m_saver.state() != QProcess::NotRunning || !mayShow())
         return;
     m_saver.start(m_saverCommand.first(), m_saverCommand.mid(1));
+}
+
+void IdleWatcher::visibilityChanged()
+{
+    if (!mayShow())
+        stopSaver();
 }
 
 bool IdleWatcher::mayShow() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/SessionLock.h"
-#include "app/X11Blanking.h"
+#include "app/visibility/SessionLock.h"
+#include "app/visibility/X11Blanking.h"
 
 #include <QObject>
 #include <QProcess>
@@ -28,6 +28,8 @@ public:
 
 private:
     void idle();
+    // The lock or the blanking changed: a saver that may no longer show ends.
+    void visibilityChanged();
     bool mayShow() const;
     void stopSaver();
 

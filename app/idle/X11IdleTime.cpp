@@ -1,5 +1,7 @@
 #include "app/idle/X11IdleTime.h"
 
+#include "app/session/X11Connection.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/scrnsaver.h>
@@ -15,12 +17,6 @@ constexpr long slackMilliseconds = 500;
 // The server's name for what XScreenSaverSuspend holds on the client's behalf.
 const char suspensionType[] = "SaverSuspend";
 
-// A client may end between the list and the question about it.
-int ignoreError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
 } // namespace
 
 X11IdleTime::X11IdleTime(int milliseconds, QObject *parent)
@@ -31,18 +27,12 @@ X11IdleTime::X11IdleTime(int milliseconds, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &X11IdleTime::check);
 }
 
-X11IdleTime::~X11IdleTime()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
-}
-
 bool X11IdleTime::start()
 {
-    m_display = XOpenDisplay(nullptr);
+    Display *display = X11Connection::get().display();
     int eventBase = 0;
     int errorBase = 0;
-    if (!m_display || !XScreenSaverQueryExtension(m_display, &eventBase, &errorBase))
+    if (!display || !XScreenSaverQueryExtension(display, &eventBase, &errorBase))
         return false;
     // From the event loop, once whoever started it listens.
     m_timer.start(0);
@@ -51,8 +41,10 @@ bool X11IdleTime::start()
 
 void X11IdleTime::check()
 {
+    X11Connection &connection = X11Connection::get();
+    Display *display = connection.display();
     XScreenSaverInfo *info = XScreenSaverAllocInfo();
-    const bool answered = info && XScreenSaverQueryInfo(m_display, DefaultRootWindow(m_display), info);
+    const bool answered = info && XScreenSaverQueryInfo(display, DefaultRootWindow(display), info);
     const unsigned long idleFor = answered ? info->idle : 0;
     XFree(info);
 
@@ -71,34 +63,38 @@ void X11IdleTime::check()
     // Waiting for the delay: asked again when it would be reached.
     const bool waiting = !m_reported && idleFor < delay;
     m_timer.start(waiting ? std::max(100, int(delay - idleFor)) : pollMilliseconds);
+    // The replies may have brought events into Xlib's queue, for the
+    // connection's other readers.
+    connection.readEvents();
 }
 
 bool X11IdleTime::suspended()
 {
+    X11Connection &connection = X11Connection::get();
+    Display *display = connection.display();
     int eventBase = 0;
     int errorBase = 0;
-    if (!XResQueryExtension(m_display, &eventBase, &errorBase))
+    if (!XResQueryExtension(display, &eventBase, &errorBase))
         return false;
     // The server names its resource types by atoms it makes only when asked.
-    const Atom type = XInternAtom(m_display, suspensionType, False);
+    const Atom type = connection.atom(suspensionType);
     int count = 0;
     XResClient *clients = nullptr;
-    if (!XResQueryClients(m_display, &count, &clients))
+    if (!XResQueryClients(display, &count, &clients))
         return false;
     bool held = false;
-    XSync(m_display, False);
-    const auto previous = XSetErrorHandler(ignoreError);
-    for (int i = 0; i < count && !held; ++i) {
-        int types = 0;
-        XResType *resources = nullptr;
-        if (!XResQueryClientResources(m_display, clients[i].resource_base, &types, &resources))
-            continue;
-        for (int t = 0; t < types; ++t)
-            held = held || (resources[t].resource_type == type && resources[t].count > 0);
-        XFree(resources);
-    }
-    XSync(m_display, False);
-    XSetErrorHandler(previous);
+    // A client may end between the list and the question about it.
+    connection.trapped([&](Display *server) {
+        for (int i = 0; i < count && !held; ++i) {
+            int types = 0;
+            XResType *resources = nullptr;
+            if (!XResQueryClientResources(server, clients[i].resource_base, &types, &resources))
+                continue;
+            for (int t = 0; t < types; ++t)
+                held = held || (resources[t].resource_type == type && resources[t].count > 0);
+            XFree(resources);
+        }
+    });
     XFree(clients);
     return held;
 }

@@ -5,12 +5,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-typedef struct _XDisplay Display;
-
-// The X server's idle time (the MIT-SCREEN-SAVER extension), on a connection
-// of its own. The server sends nothing as idle time grows, so it is asked
-// when the delay would be reached, and every few seconds while it waits for
-// activity or for a suspension to end. A client that suspends the server's
+// The X server's idle time (the MIT-SCREEN-SAVER extension), on the
+// process's X11Connection. The server sends nothing as idle time grows, so
+// it is asked when the delay would be reached, and every few seconds while
+// it waits for activity or for a suspension to end. A client that suspends the server's
 // screen saver (XScreenSaverSuspend, as players do) holds a resource of the
 // server's that the X-Resource extension counts: while one does, no idle is
 // reported; its end resets the server's idle time, and the delay starts again.
@@ -20,7 +18,6 @@ class X11IdleTime : public IdleSource
 
 public:
     explicit X11IdleTime(int milliseconds, QObject *parent = nullptr);
-    ~X11IdleTime() override;
 
     // False without an X display or without the extension.
     bool start() override;
@@ -30,7 +27,6 @@ private:
     bool suspended();
 
     const int m_milliseconds;
-    Display *m_display = nullptr;
     QTimer m_timer;
     bool m_reported = false; // this idle stretch was reported
     unsigned long m_lastIdle = 0;

@@ -1,17 +1,21 @@
 // corvane-virtual-input: input for a headless compositor, which has no input
 // device of its own. It speaks whichever the compositor offers: wlroots'
-// virtual pointer (sway; keys come from wtype there) or KWin's fake input
-// (pointer and keys). While a wlroots virtual pointer lives the seat has a
-// pointer, so clients get pointer events. It acts as told on standard input,
-// one command a line, and answers each with "done" once the compositor has
-// taken it:
+// virtual pointer with the virtual keyboard (sway) or KWin's fake input
+// (pointer and keys). While the virtual devices live the seat has a pointer
+// and a keyboard, so clients get their events; "ready" comes once the
+// compositor has them. It acts as told on standard input, one command a line,
+// and answers each with "done" once the compositor has taken it:
 //   move DX DY    relative motion, in surface pixels
 //   click         the left button pressed and released
-//   key CODE      a key (Linux input code) pressed and released (fake input only)
+//   key CODE      a key (Linux input code) pressed and released: with the
+//                 virtual keyboard, A (30) and Escape (1) only
 // It ends at the end of its input. Both protocols are small enough to be
 // spelt out here.
 
 #include <wayland-client.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +52,37 @@ const wl_interface pointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, pointerR
 
 enum PointerRequest { Motion = 0, Button = 2, Frame = 4, Destroy = 8 };
 
+// The virtual keyboard, version 1, as wlroots offers it.
+extern const wl_interface keyboardInterface;
+
+const wl_interface *createKeyboardTypes[] = {&wl_seat_interface, &keyboardInterface};
+const wl_message keyboardManagerRequests[] = {
+    {"create_virtual_keyboard", "on", createKeyboardTypes},
+};
+const wl_interface keyboardManagerInterface = {"zwp_virtual_keyboard_manager_v1", 1, 1, keyboardManagerRequests,
+                                               0, nullptr};
+
+const wl_message keyboardRequests[] = {
+    {"keymap", "uhu", noTypes},
+    {"key", "uuu", noTypes},
+    {"modifiers", "uuuu", noTypes},
+    {"destroy", "", nullptr},
+};
+const wl_interface keyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, keyboardRequests, 0, nullptr};
+
+enum KeyboardRequest { Keymap = 0, Key = 1, KeyboardDestroy = 3 };
+
+// The keys the tests type, by their X key codes (Linux input code + 8).
+const char keymap[] = "xkb_keymap {\n"
+                      "  xkb_keycodes \"corvane\" { minimum = 8; maximum = 255; <ESC> = 9; <AC01> = 38; };\n"
+                      "  xkb_types \"corvane\" { include \"complete\" };\n"
+                      "  xkb_compat \"corvane\" { include \"complete\" };\n"
+                      "  xkb_symbols \"corvane\" { key <ESC> { [ Escape ] }; key <AC01> { [ a, A ] }; };\n"
+                      "};\n";
+const uint32_t keymapFormatXkb = 1; // WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1
+const uint32_t escapeKey = 1;       // KEY_ESC
+const uint32_t aKey = 30;           // KEY_A
+
 // KWin's fake input, version 4 (keys came with it).
 const wl_message fakeInputRequests[] = {
     {"authenticate", "ss", noTypes},
@@ -72,6 +107,7 @@ struct Globals
 {
     wl_seat *seat = nullptr;
     wl_proxy *manager = nullptr;
+    wl_proxy *keyboardManager = nullptr;
     wl_proxy *fakeInput = nullptr;
     uint32_t fakeInputVersion = 0;
 };
@@ -83,6 +119,9 @@ void announced(void *data, wl_registry *registry, uint32_t name, const char *int
         globals->seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (std::strcmp(interface, managerInterface.name) == 0) {
         globals->manager = static_cast<wl_proxy *>(wl_registry_bind(registry, name, &managerInterface, 1));
+    } else if (std::strcmp(interface, keyboardManagerInterface.name) == 0) {
+        globals->keyboardManager
+            = static_cast<wl_proxy *>(wl_registry_bind(registry, name, &keyboardManagerInterface, 1));
     } else if (std::strcmp(interface, fakeInputInterface.name) == 0) {
         globals->fakeInputVersion = version < 4 ? version : 4;
         globals->fakeInput = static_cast<wl_proxy *>(
@@ -105,6 +144,8 @@ public:
     {
         if (m_globals.manager) {
             m_pointer = wl_proxy_marshal_constructor(m_globals.manager, 0, &pointerInterface, m_globals.seat, nullptr);
+            if (m_globals.keyboardManager)
+                createKeyboard();
         } else {
             wl_proxy_marshal(m_globals.fakeInput, Authenticate, "corvane-virtual-input", "tests");
         }
@@ -112,6 +153,10 @@ public:
 
     ~Input()
     {
+        if (m_keyboard) {
+            wl_proxy_marshal(m_keyboard, KeyboardDestroy);
+            wl_proxy_destroy(m_keyboard);
+        }
         if (m_pointer) {
             wl_proxy_marshal(m_pointer, Destroy);
             wl_proxy_destroy(m_pointer);
@@ -143,6 +188,13 @@ public:
 
     bool key(uint32_t code)
     {
+        if (m_keyboard) {
+            if (code != aKey && code != escapeKey)
+                return false;
+            wl_proxy_marshal(m_keyboard, Key, nextTime(), code, 1u);
+            wl_proxy_marshal(m_keyboard, Key, nextTime(), code, 0u);
+            return true;
+        }
         if (m_pointer || m_globals.fakeInputVersion < 4)
             return false;
         wl_proxy_marshal(m_globals.fakeInput, FakeKey, code, 1u);
@@ -153,8 +205,25 @@ public:
 private:
     uint32_t nextTime() { return m_time += 10; }
 
+    // A keyboard needs its keymap before its first key; the compositor reads it from a file.
+    void createKeyboard()
+    {
+        const int file = memfd_create("corvane-keymap", MFD_CLOEXEC);
+        if (file < 0 || write(file, keymap, sizeof keymap) != ssize_t(sizeof keymap)) {
+            std::perror("corvane-virtual-input: keymap");
+            if (file >= 0)
+                close(file);
+            return;
+        }
+        m_keyboard = wl_proxy_marshal_constructor(m_globals.keyboardManager, 0, &keyboardInterface,
+                                                  m_globals.seat, nullptr);
+        wl_proxy_marshal(m_keyboard, Keymap, keymapFormatXkb, file, uint32_t(sizeof keymap));
+        close(file);
+    }
+
     const Globals &m_globals;
     wl_proxy *m_pointer = nullptr;
+    wl_proxy *m_keyboard = nullptr;
     uint32_t m_time = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/render/RenderOptions.h"
 
+#include "view/settings/Textures.h"
 #include "view/timing/RenderScale.h"
 #include "view/timing/SceneClock.h"
 
@@ -12,7 +13,6 @@
 namespace {
 
 const int maxSide = 16384; // the largest framebuffer side common drivers offer
-const int textureCount = 6;
 
 bool toInt(const QString &text, int &value)
 {
@@ -35,7 +35,8 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
     const QCommandLineOption sizeOption(QStringLiteral("size"),
         QStringLiteral("Size of the view in pixels, e.g. 1280x720."), QStringLiteral("WxH"));
     const QCommandLineOption textureOption(QStringLiteral("texture"),
-        QStringLiteral("Terrain texture, 0 to 5 (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+        QStringLiteral("Terrain texture, 0 to %1 (default 0).").arg(Textures::count - 1), QStringLiteral("N"),
+        QStringLiteral("0"));
     const QCommandLineOption screenOption(QStringLiteral("screen"),
         QStringLiteral("Index of the strip to draw, from 0 (default 0)."), QStringLiteral("I"), QStringLiteral("0"));
     const QCommandLineOption countOption(QStringLiteral("count"),
@@ -76,8 +77,8 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
         return QStringLiteral("bad size \"%1\": expected WxH, each side from 1 to %2")
             .arg(parser.value(sizeOption)).arg(maxSide);
 
-    if (!toInt(parser.value(textureOption), options.texture) || options.texture < 0 || options.texture >= textureCount)
-        return QStringLiteral("bad texture \"%1\": expected 0 to %2").arg(parser.value(textureOption)).arg(textureCount - 1);
+    if (!toInt(parser.value(textureOption), options.texture) || options.texture < 0 || options.texture >= Textures::count)
+        return QStringLiteral("bad texture \"%1\": expected 0 to %2").arg(parser.value(textureOption)).arg(Textures::count - 1);
 
     if (!toInt(parser.value(countOption), options.screenCount) || options.screenCount < 1)
         return QStringLiteral("bad count \"%1\": expected at least 1").arg(parser.value(countOption));

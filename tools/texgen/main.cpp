@@ -1,9 +1,10 @@
-// Generates the six terrain textures, the program icon and its PNG for the
+// Generates the terrain textures, the program icon and its PNG for the
 // desktop into the folder given as the only argument. The output is the same
 // on every run.
 
 #include "icon.h"
 #include "textures.h"
+#include "view/settings/Textures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,12 +59,12 @@ int main(int argc, char **argv)
     const auto &recipes = texgen::textureRecipes();
     for (size_t i = 0; i < recipes.size(); ++i) {
         const QImage image = texgen::calibrated(recipes[i].generate(), recipes[i].target);
-        const QString path = dir.filePath(QString("iChannel%1.png").arg(i));
+        const QString path = dir.filePath(Textures::fileName(int(i)));
         if (!writeFile(path, texgen::srgbPng(image))) {
             err << "cannot write " << path << "\n";
             return 1;
         }
-        report(out, recipes[i].name, image);
+        report(out, QLatin1String(Textures::names[i]), image);
     }
     const QString iconPath = dir.filePath("Corvane.ico");
     if (!writeFile(iconPath, texgen::icoFile())) {

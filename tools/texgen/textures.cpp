@@ -1,9 +1,11 @@
 #include "textures.h"
 
+#include "view/settings/Textures.h"
 #include "noise.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace texgen {
 
@@ -297,14 +299,17 @@ const std::vector<TextureRecipe> &textureRecipes()
     // light and shade differently. Snow's reference is rounded below its mean
     // colour squared, which no spread can reach; it gets that square plus a
     // grain of a few levels.
-    static const std::vector<TextureRecipe> recipes = {
-        {"Grass", grass, {{11, 89, 2}, {0.002, 0.124, 0.0001}}},
-        {"Lichen", lichen, {{148, 144, 139}, {0.37, 0.36, 0.34}}},
-        {"Rock", rock, {{107, 104, 93}, {0.195, 0.182, 0.146}}},
-        {"Snow", snow, {{244, 245, 250}, {0.9160, 0.9235, 0.9614}}},
-        {"Soil", soil, {{162, 130, 84}, {0.413, 0.266, 0.111}}},
-        {"Terrain", terrain, {{31, 32, 19}, {0.0178, 0.0189, 0.0067}}},
+    // In the order of Textures::names.
+    static const TextureRecipe table[] = {
+        {grass, {{11, 89, 2}, {0.002, 0.124, 0.0001}}},
+        {lichen, {{148, 144, 139}, {0.37, 0.36, 0.34}}},
+        {rock, {{107, 104, 93}, {0.195, 0.182, 0.146}}},
+        {snow, {{244, 245, 250}, {0.9160, 0.9235, 0.9614}}},
+        {soil, {{162, 130, 84}, {0.413, 0.266, 0.111}}},
+        {terrain, {{31, 32, 19}, {0.0178, 0.0189, 0.0067}}},
     };
+    static_assert(std::size(table) == Textures::count, "one recipe for each texture");
+    static const std::vector<TextureRecipe> recipes(std::begin(table), std::end(table));
     return recipes;
 }
 

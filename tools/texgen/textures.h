@@ -2,18 +2,17 @@
 
 #include "picture.h"
 
-#include <QString>
+#include <vector>
 
 namespace texgen {
 
 struct TextureRecipe
 {
-    QString name;
     Picture (*generate)();
     Target target;
 };
 
-// The six terrain textures, in the order of their index.
+// The terrain textures, in the order of their index (Textures).
 const std::vector<TextureRecipe> &textureRecipes();
 
 } // namespace texgen

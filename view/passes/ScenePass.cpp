@@ -2,6 +2,7 @@
 
 #include "view/passes/QvGeometry.h"
 #include "view/ShaderLog.h"
+#include "view/settings/Textures.h"
 
 #include <QImage>
 #include <QOpenGLShaderProgram>
@@ -38,7 +39,7 @@ void ScenePass::release()
 
 void ScenePass::loadTexture(int textureIndex)
 {
-    const QImage image(QStringLiteral(":/iChannel%1.png").arg(textureIndex));
+    const QImage image(Textures::resourcePath(textureIndex));
     m_texture.reset(new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps));
     m_texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
 }

@@ -31,7 +31,7 @@ public:
     // With the context current, before it goes.
     void release();
 
-    // ":/iChannel<index>.png" in whatever context is current; an index
+    // The texture's image (Textures) in whatever context is current; an index
     // without an image samples black.
     void loadTexture(int textureIndex);
 

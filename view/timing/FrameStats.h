@@ -2,13 +2,9 @@
 
 #include "view/timing/FrameRate.h"
 
-#include <QSize>
-
-class QPaintDevice;
-
-// The frames a view delivers, counted as they are presented and reported two
-// ways: with CORVANE_FRAME_STATS=1 a line a second on stderr, and on request
-// as a figure over the picture.
+// The frames a view delivers, counted as they are presented: with
+// CORVANE_FRAME_STATS=1 a line a second on stderr, and the rate for the
+// figure over the picture (FrameRateFigure).
 class FrameStats
 {
 public:
@@ -25,9 +21,8 @@ public:
     void framePresented(qint64 milliseconds, double scale);
     long long framesPresented() const { return m_framesPresented; }
 
-    // The frame rate of the last whole second, over the bottom left corner
-    // of a view of the given device-independent size.
-    void drawOverlay(QPaintDevice &view, const QSize &size) const;
+    // Frames presented in the last whole second.
+    int framesPerSecond() const { return m_frameRate.perSecond(); }
 
 private:
     int m_screen;

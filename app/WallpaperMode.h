@@ -1,8 +1,0 @@
-#pragma once
-
-struct HackOptions;
-
-// The river as the desktop's background (--wallpaper), on every screen until
-// SIGTERM or SIGINT, which end it with status 0. A second one on the same
-// display says one runs and ends with status 1.
-int runWallpaper(const HackOptions &options);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+struct HackOptions;
+
+// Runs as a screen saver daemon's hack on X11. A missing window gives a
+// one-line error on stderr, after the program's name, and status 1;
+// otherwise the result is the event loop's.
+int runHack(const HackOptions &options, const QString &program);

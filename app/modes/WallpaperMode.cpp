@@ -1,0 +1,34 @@
+#include "app/modes/WallpaperMode.h"
+
+#include "app/command/Command.h"
+#include "app/screens/WallpaperWindows.h"
+#include "app/session/QuitOnSignal.h"
+#include "app/session/SingleInstance.h"
+#include "app/visibility/WallpaperVisibility.h"
+#include "view/SceneSupport.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+int runWallpaper(const WallpaperOptions &options, bool layerShell)
+{
+    SingleInstance instance(QStringLiteral("corvane-wallpaper"));
+    if (!instance.acquire()) {
+        std::fprintf(stderr, "Corvane: a wallpaper is already running on this display (%s)\n",
+                     qPrintable(instance.path()));
+        return 1;
+    }
+    const QString shortfall = SceneSupport::probe(false);
+    if (!shortfall.isEmpty()) {
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        return 1;
+    }
+    QuitOnSignal quitOnSignal;
+    WallpaperVisibility visibility(options.runOnBattery);
+    // With no screen for the moment it waits for one, as desktops start.
+    WallpaperWindows windows(options, visibility, layerShell);
+    windows.layOut(QGuiApplication::screens());
+    return QApplication::exec();
+}

@@ -1,0 +1,77 @@
+#include "app/screens/SaverWindows.h"
+
+#include "app/screens/QtMain.h"
+#ifndef Q_OS_WIN
+#include "app/session/LayerSurfaces.h"
+#endif
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+SaverWindows::SaverWindows(bool layerShell)
+    : m_layerShell(layerShell)
+    , m_strips(*this)
+{
+}
+
+void SaverWindows::layOut(const QList<QScreen *> &screens)
+{
+    m_strips.layOut(screens);
+}
+
+RiverWindow *SaverWindows::make(QScreen *screen, int index, int count)
+{
+    QtMain *window = new QtMain(index, count);
+#ifndef Q_OS_WIN
+    if (m_layerShell)
+        LayerSurfaces::makeOverlay(window, screen);
+#else
+    Q_UNUSED(screen)
+#endif
+    return window;
+}
+
+// Full screen, and on X11 and Windows active, so that keys reach it. On
+// Wayland the compositor gives the keyboard: a client cannot take it, and a
+// layer surface covers its output by its anchors.
+void SaverWindows::show(RiverWindow *window)
+{
+    if (!onWayland()) {
+        window->showFullScreen();
+        return;
+    }
+    // Not show(): it would ask for the normal state.
+    if (!m_layerShell)
+        window->setWindowStates(Qt::WindowFullScreen);
+    window->setVisible(true);
+}
+
+void SaverWindows::screensChanging()
+{
+    setCountingMoves(false);
+}
+
+void SaverWindows::setCountingMoves(bool counting)
+{
+    for (RiverWindow *window : m_strips.windows())
+        static_cast<QtMain *>(window)->setCountingMoves(counting);
+}
+
+void SaverWindows::laidOut()
+{
+    setCountingMoves(true);
+    // Keys go to the active window; if it went with its screen, the last strip
+    // takes over, as the last shown does at the start.
+    const QList<RiverWindow *> windows = m_strips.windows();
+    if (!windows.isEmpty() && !QGuiApplication::focusWindow() && !onWayland())
+        windows.last()->requestActivate();
+}
