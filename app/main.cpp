@@ -12,6 +12,7 @@
 
 #ifndef Q_OS_WIN
 #include "app/modes/HackMode.h"
+#include "app/modes/OnIdleMode.h"
 #include "app/modes/WallpaperMode.h"
 #include "app/session/PlatformChoice.h"
 #include "app/session/ResetSignal.h"
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
 #else
     // Before the application object, whose platform may reach for a bus.
     SessionBus::startNone();
+    // A watcher that shows nothing: no toolkit platform, whatever the session.
+    if (command.mode == Mode::OnIdle)
+        return runOnIdle(argc, argv, command.onIdle);
     PlatformChoice platform(command);
     if (!platform.error().isEmpty()) {
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(platform.error()));

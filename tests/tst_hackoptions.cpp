@@ -17,6 +17,8 @@ private slots:
     void readsOptions();
     void readsWallpaperOptions_data();
     void readsWallpaperOptions();
+    void readsOnIdleOptions_data();
+    void readsOnIdleOptions();
     void rejectsInOneLine_data();
     void rejectsInOneLine();
     void leavesModeArgumentsAlone_data();
@@ -33,7 +35,8 @@ using Target = HackOptions::Target;
 // The command line is read as options, whatever their mode.
 bool readAsOptions(const Command &command)
 {
-    return command.mode == Mode::Hack || command.mode == Mode::Wallpaper || command.mode == Mode::Help;
+    return command.mode == Mode::Hack || command.mode == Mode::Wallpaper || command.mode == Mode::OnIdle
+        || command.mode == Mode::Help;
 }
 
 } // namespace
@@ -130,6 +133,33 @@ void TestHackOptions::readsWallpaperOptions()
     QCOMPARE(command.wallpaper.showFrameRate, fps);
 }
 
+void TestHackOptions::readsOnIdleOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("onIdle");
+    QTest::addColumn<int>("seconds");
+
+    // Four minutes: before GNOME's five, after which it blanks the screen.
+    QTest::newRow("four minutes by default") << QStringList{"--on-idle"} << true << 240;
+    QTest::newRow("no watcher") << QStringList{"--root"} << false << 240;
+    QTest::newRow("after, first, one dash") << QStringList{"-after", "2", "-on-idle"} << true << 2;
+    QTest::newRow("shortest") << QStringList{"--on-idle", "--after", "1"} << true << 1;
+    QTest::newRow("a day") << QStringList{"--on-idle", "--after", "86400"} << true << 86400;
+}
+
+void TestHackOptions::readsOnIdleOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, onIdle);
+    QFETCH(int, seconds);
+
+    arguments.prepend(program);
+    const Command command = readCommand(arguments);
+    QCOMPARE(command.error, QString());
+    QCOMPARE(command.mode, onIdle ? Mode::OnIdle : Mode::Hack);
+    QCOMPARE(command.onIdle.idleSeconds, seconds);
+}
+
 void TestHackOptions::rejectsInOneLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -163,6 +193,15 @@ void TestHackOptions::rejectsInOneLine_data()
     QTest::newRow("battery without --wallpaper") << QStringList{"--run-on-battery"} << "--run-on-battery";
     QTest::newRow("wallpaper on the root window") << QStringList{"--wallpaper", "--root"} << "--root";
     QTest::newRow("wallpaper in a window") << QStringList{"--window-id", "7", "--wallpaper"} << "--window-id";
+    QTest::newRow("after 0") << QStringList{"--on-idle", "--after", "0"} << "\"0\"";
+    QTest::newRow("after beyond a day") << QStringList{"--on-idle", "--after", "86401"} << "\"86401\"";
+    QTest::newRow("after fraction") << QStringList{"--on-idle", "--after", "2.5"} << "\"2.5\"";
+    QTest::newRow("after missing") << QStringList{"--on-idle", "--after"} << "--after";
+    QTest::newRow("after without --on-idle") << QStringList{"--root", "--after", "10"} << "--after";
+    QTest::newRow("watcher with a wallpaper") << QStringList{"--on-idle", "--wallpaper"} << "--wallpaper";
+    QTest::newRow("watcher with a texture") << QStringList{"--texture", "2", "--on-idle"} << "--texture";
+    QTest::newRow("watcher on the root window") << QStringList{"--on-idle", "--after", "5", "--root"} << "--root";
+    QTest::newRow("wallpaper, then the watcher") << QStringList{"--wallpaper", "--on-idle"} << "--wallpaper";
     QTest::newRow("help with an option") << QStringList{"--help", "--root"} << "--help";
     QTest::newRow("help after an option") << QStringList{"--root", "-help"} << "-help";
 }
@@ -219,6 +258,8 @@ void TestHackOptions::helpNamesEveryOption_data()
     QTest::newRow("max-fps") << "--max-fps N " << "1 to 60, 15 when not given";
     QTest::newRow("max-scale") << "--max-scale N " << "0.015625 to 1, 1 when not given";
     QTest::newRow("run-on-battery") << "--run-on-battery " << "--wallpaper";
+    QTest::newRow("on-idle") << "--on-idle " << "";
+    QTest::newRow("after") << "--after N " << "1 to 86400, 240 when not given (with --on-idle)";
     QTest::newRow("help") << "--help " << "";
 }
 
@@ -231,7 +272,7 @@ void TestHackOptions::helpNamesEveryOption()
     QCOMPARE(command.mode, Mode::Help);
     QCOMPARE(command.error, QString());
     const QStringList lines = optionsHelp().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.size(), 12);
     QStringList found;
     for (const QString &text : lines)
         if (text.trimmed().startsWith(line))

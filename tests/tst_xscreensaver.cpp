@@ -130,7 +130,8 @@ private slots:
     void userInstallSkipsDaemonFolders();
     void descriptionOptionsAreFlags();
     void desktopEntryOpensSettings();
-    void wallpaperEntryStartsWallpaper();
+    void autostartEntryStartsItsMode_data();
+    void autostartEntryStartsItsMode();
     void daemonRunsTheHack();
 
 private:
@@ -205,6 +206,7 @@ void TestXScreenSaver::laysOutFiles()
     // The daemon's folders stay where Debian's daemon looks, whatever the prefix.
     const QStringList expected{
         prefix + "/bin/Corvane.scr",
+        prefix + "/share/applications/corvane-on-idle.desktop",
         prefix + "/share/applications/corvane-wallpaper.desktop",
         prefix + "/share/applications/corvane.desktop",
         prefix + "/share/applications/screensavers/corvane.desktop",
@@ -289,7 +291,8 @@ void TestXScreenSaver::userInstallSkipsDaemonFolders()
     QVERIFY2(skipped[0].contains(QStringLiteral("/usr/libexec/xscreensaver is not writable")), qPrintable(output));
     QVERIFY2(skipped[0].contains(prefix + QStringLiteral("/bin/Corvane.scr")), qPrintable(output));
     QVERIFY2(skipped[1].contains(QStringLiteral("/usr/share/xscreensaver/config is not writable")), qPrintable(output));
-    QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane-wallpaper.desktop",
+    QCOMPARE(installedFiles(prefix), (QStringList{"/bin/Corvane.scr", "/share/applications/corvane-on-idle.desktop",
+                                                  "/share/applications/corvane-wallpaper.desktop",
                                                   "/share/applications/corvane.desktop",
                                                   "/share/applications/screensavers/corvane.desktop",
                                                   "/share/icons/hicolor/256x256/apps/corvane.png",
@@ -332,11 +335,22 @@ void TestXScreenSaver::descriptionOptionsAreFlags()
     QCOMPARE(description.optionArguments.size(), 8);
 }
 
-// The autostart entry a user copies: valid, out of the menus, and what it
-// runs is the wallpaper with its light defaults.
-void TestXScreenSaver::wallpaperEntryStartsWallpaper()
+void TestXScreenSaver::autostartEntryStartsItsMode_data()
 {
-    const QString entry = m_stage + QStringLiteral("/usr/share/applications/corvane-wallpaper.desktop");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("wallpaper");
+    QTest::newRow("wallpaper") << "corvane-wallpaper.desktop" << true;
+    QTest::newRow("on idle") << "corvane-on-idle.desktop" << false;
+}
+
+// The autostart entries a user copies: valid, out of the menus, and what each
+// runs is its mode with its defaults: the wallpaper light, the watcher
+// before GNOME's own idle delay.
+void TestXScreenSaver::autostartEntryStartsItsMode()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, wallpaper);
+    const QString entry = m_stage + QStringLiteral("/usr/share/applications/") + file;
     QCOMPARE(m_server.run(QStringLiteral("desktop-file-validate"), {entry}), 0);
     const QMap<QString, QString> keys = desktopKeys(entry);
     QCOMPARE(keys.value(QStringLiteral("NoDisplay")), QStringLiteral("true"));
@@ -346,8 +360,9 @@ void TestXScreenSaver::wallpaperEntryStartsWallpaper()
     QVERIFY(QFileInfo(m_stage + QStringLiteral("/usr/bin/") + command.value(0)).isExecutable());
     const Command parsed = readCommand(command);
     QCOMPARE(parsed.error, QString());
-    QCOMPARE(parsed.mode, Mode::Wallpaper);
+    QCOMPARE(parsed.mode, wallpaper ? Mode::Wallpaper : Mode::OnIdle);
     QVERIFY(!parsed.wallpaper.runOnBattery);
+    QCOMPARE(parsed.onIdle.idleSeconds, 240);
 }
 
 void TestXScreenSaver::desktopEntryOpensSettings()

@@ -9,7 +9,14 @@ namespace {
 enum class Takes { Nothing, WindowId, Integer, Scale };
 
 // Where an option goes; an option that names a mode goes with that mode.
-enum Modes { ForHack = 1, ForWallpaper = 2, ForBoth = ForHack | ForWallpaper, Alone = 4, NamesMode = 8 };
+enum Modes {
+    ForHack = 1,
+    ForWallpaper = 2,
+    ForBoth = ForHack | ForWallpaper,
+    Alone = 4,
+    NamesMode = 8,
+    ForOnIdle = 16,
+};
 
 struct Option
 {
@@ -51,6 +58,14 @@ const Option options[] = {
     {"run-on-battery", ForWallpaper, Takes::Nothing, nullptr, 0, 0, -1,
      "keep the wallpaper drawing on battery (it sleeps there otherwise)",
      [](Command &c, double) { c.wallpaper.runOnBattery = true; }},
+    {"on-idle", ForOnIdle | NamesMode, Takes::Nothing, nullptr, 0, 0, -1,
+     "start the saver each time the session has been idle a while",
+     [](Command &c, double) { c.mode = Mode::OnIdle; }},
+    // A day: a longer wait is no saver at all. Four minutes: before GNOME's
+    // five, after which it blanks the screen.
+    {"after", ForOnIdle, Takes::Integer, "number of seconds", 1, 86400, 240,
+     "the seconds of idle before the saver starts",
+     [](Command &c, double n) { c.onIdle.idleSeconds = int(n); }},
     {"help", Alone | NamesMode, Takes::Nothing, nullptr, 0, 0, -1, "these lines",
      [](Command &c, double) { c.mode = Mode::Help; }},
 };
@@ -155,6 +170,9 @@ Command readOptions(const QStringList &arguments)
 
     QString wallpaperOption; // the first option that only the wallpaper takes
     QString aloneOption;     // the first option that takes no other
+    QString onIdleOption;    // the first option that only the watcher takes
+    QString notOnIdleOption; // the first option the watcher does not take
+    bool onIdle = false;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const Option *option = findOption(argument);
@@ -182,12 +200,24 @@ Command readOptions(const QStringList &arguments)
             wallpaperOption = argument;
         if ((option->modes & Alone) && aloneOption.isEmpty())
             aloneOption = argument;
+        if (option->modes == ForOnIdle && onIdleOption.isEmpty())
+            onIdleOption = argument;
+        if (!(option->modes & (ForOnIdle | Alone)) && notOnIdleOption.isEmpty())
+            notOnIdleOption = argument;
+        onIdle = onIdle || option->modes == (ForOnIdle | NamesMode);
         option->apply(command, read);
     }
     if (!aloneOption.isEmpty()) {
         if (arguments.size() > 2)
             command.error = QStringLiteral("%1 takes no other option").arg(aloneOption);
         command.mode = Mode::Help;
+    } else if (onIdle) {
+        // The watcher starts the saver as it is, whatever came after it.
+        command.mode = Mode::OnIdle;
+        if (!notOnIdleOption.isEmpty())
+            command.error = QStringLiteral("--on-idle starts the saver as it is: it takes no %1").arg(notOnIdleOption);
+    } else if (!onIdleOption.isEmpty()) {
+        command.error = QStringLiteral("%1 goes with --on-idle").arg(onIdleOption);
     } else if (command.mode == Mode::Wallpaper && command.hack.target != HackOptions::Target::OwnWindow) {
         command.error = QStringLiteral("--wallpaper makes windows of its own: it takes no --root or --window-id");
     } else if (command.mode != Mode::Wallpaper && !wallpaperOption.isEmpty()) {
@@ -219,6 +249,8 @@ QString optionsHelp()
             line += QStringLiteral(", %1 when not given").arg(number(option.preset));
         if (option.modes == ForWallpaper)
             line += QStringLiteral(" (with --wallpaper)");
+        if (option.modes == ForOnIdle)
+            line += QStringLiteral(" (with --on-idle)");
         help += line + QLatin1Char('\n');
     }
     return help;

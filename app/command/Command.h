@@ -12,6 +12,7 @@ enum class Mode {
     Configuration, // "/c", "/c:HANDLE", no argument or any other: the settings dialog
     Hack,          // a screen saver daemon's options on X11 (Linux)
     Wallpaper,     // --wallpaper: the desktop's background (Linux)
+    OnIdle,        // --on-idle: a watcher that starts the saver after idle (Linux)
     Help,          // --help: the options, on stdout
 };
 
@@ -38,6 +39,14 @@ struct WallpaperOptions
     bool runOnBattery = false;
 };
 
+// A watcher that starts the saver once the session has been idle this
+// long; the default, the option table's, comes before GNOME's own idle
+// delay of 5 minutes, so the saver shows before the desktop blanks.
+struct OnIdleOptions
+{
+    int idleSeconds = 0;
+};
+
 struct Command
 {
     Mode mode = Mode::Configuration;
@@ -46,6 +55,7 @@ struct Command
     QString window;
     HackOptions hack;
     WallpaperOptions wallpaper;
+    OnIdleOptions onIdle;
     // A one-line error when the options cannot be run; the mode is then
     // what they asked for.
     QString error;
@@ -54,7 +64,7 @@ struct Command
 // The first argument decides. One of the options (with one dash or two), or
 // any argument that starts with two dashes, makes the command line a list
 // of options (on Linux): the wallpaper's where --wallpaper is among them,
-// the hack's otherwise. Anything else follows the Windows rule: the second
+// the watcher's where --on-idle is, the hack's otherwise. Anything else follows the Windows rule: the second
 // character of the first argument picks the mode.
 Command readCommand(const QStringList &arguments);
 

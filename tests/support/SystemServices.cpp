@@ -60,6 +60,12 @@ bool SystemServices::start()
         m_error = QStringLiteral("dbus-daemon did not start");
         return false;
     }
+    return serveOn(m_address);
+}
+
+bool SystemServices::serveOn(const QString &address)
+{
+    m_address = address;
     m_bus.reset(new QDBusConnection(QDBusConnection::connectToBus(m_address, QStringLiteral("test-system-bus"))));
     m_manager.reset(new LoginManager);
     m_session.reset(new LoginSession);

@@ -25,6 +25,9 @@ public:
     ~SystemServices();
 
     bool start();
+    // The same services on a bus that runs already (a session's, which its
+    // user's programs may then take as their system bus too).
+    bool serveOn(const QString &address);
     QString error() const { return m_error; }
     QString address() const { return m_address; }
 

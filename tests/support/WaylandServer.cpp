@@ -13,7 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -60,11 +60,13 @@ WaylandServer::~WaylandServer()
             m_server.waitForFinished(2000);
         }
     }
-    if (m_bus.state() != QProcess::NotRunning) {
-        m_bus.terminate();
-        if (!m_bus.waitForFinished(5000))
-            m_bus.kill();
-        m_bus.waitForFinished(2000);
+    for (QProcess *helper : {&m_sessionManager, &m_pipeWire, &m_bus}) {
+        if (helper->state() == QProcess::NotRunning)
+            continue;
+        helper->terminate();
+        if (!helper->waitForFinished(5000))
+            helper->kill();
+        helper->waitForFinished(2000);
     }
 }
 
@@ -77,6 +79,8 @@ bool WaylandServer::prepare()
         tools = {"weston", "weston-screenshooter", "setpriv"};
     else if (m_compositor == Compositor::Cage)
         tools = {"cage", "Xwayland", "grim", "setpriv"}; // cage ends at once without Xwayland
+    else if (m_compositor == Compositor::Mutter)
+        tools = {"mutter", "dbus-daemon", "pipewire", "wireplumber", "gst-launch-1.0", "setpriv"};
     for (const char *program : tools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(program));
@@ -86,6 +90,8 @@ bool WaylandServer::prepare()
     const QFileDevice::Permissions userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QFileDevice::Permissions everyone = userOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    if (!m_busAddress.isEmpty())
+        return true; // the session bus came first
     if (!m_runtime.isValid() || !m_programs.isValid() || !giveToUser(m_runtime.path(), userOnly)
         || !QFile::setPermissions(m_programs.path(), everyone)) {
         m_error = QStringLiteral("cannot make the session's folders");
@@ -108,10 +114,12 @@ bool WaylandServer::startKiosk(const QStringList &command, const QMap<QString, Q
     return waitForStarted();
 }
 
-// KWin's own session bus, which the test itself may use too: its screenshots
-// come through it.
-bool WaylandServer::startBus()
+bool WaylandServer::startSessionBus()
 {
+    if (!m_busAddress.isEmpty())
+        return true;
+    if (!prepare())
+        return false;
     const QString config = m_runtime.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
@@ -144,7 +152,7 @@ bool WaylandServer::start(const QSize &firstOutput, int outputs)
     if (m_compositor == Compositor::KWin) {
         // The installed KWin carries a file capability that a container refuses; a plain copy runs.
         const QString kwin = copyProgram(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")));
-        if (kwin.isEmpty() || !startBus())
+        if (kwin.isEmpty() || !startSessionBus())
             return false;
         start(m_server, {kwin, QStringLiteral("--virtual"), QStringLiteral("--width"), QString::number(firstOutput.width()),
                          QStringLiteral("--height"), QString::number(firstOutput.height()),
@@ -153,6 +161,26 @@ bool WaylandServer::start(const QSize &firstOutput, int outputs)
               {{QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1")},
                {QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1")},
                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    } else if (m_compositor == Compositor::Mutter) {
+        if (!startSessionBus())
+            return false;
+        // PipeWire and its session manager first: mutter casts through them.
+        m_pipeWire.setProcessChannelMode(QProcess::MergedChannels);
+        m_pipeWire.setStandardOutputFile(m_runtime.filePath(QStringLiteral("pipewire.log")));
+        start(m_pipeWire, {QStringLiteral("pipewire")});
+        // Its session manager gives up at once where PipeWire does not answer yet.
+        const QString socket = m_runtime.filePath(QStringLiteral("pipewire-0"));
+        if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 20000)) {
+            m_error = QStringLiteral("PipeWire did not start");
+            return false;
+        }
+        m_sessionManager.setProcessChannelMode(QProcess::MergedChannels);
+        m_sessionManager.setStandardOutputFile(m_runtime.filePath(QStringLiteral("wireplumber.log")));
+        start(m_sessionManager, {QStringLiteral("wireplumber")});
+        start(m_server, {QStringLiteral("mutter"), QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                         QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
+                         QStringLiteral("%1x%2").arg(firstOutput.width()).arg(firstOutput.height()),
+                         QStringLiteral("--wayland-display"), QStringLiteral("wayland-1")});
     } else if (m_compositor == Compositor::Weston) {
         // --debug: weston-screenshooter may read the outputs back.
         start(m_server, {QStringLiteral("weston"), QStringLiteral("--debug"), QStringLiteral("--backend=headless-backend.so"),
@@ -188,6 +216,7 @@ bool WaylandServer::waitForStarted()
     const char *name = m_compositor == Compositor::Sway     ? "sway"
                        : m_compositor == Compositor::KWin   ? "KWin"
                        : m_compositor == Compositor::Weston ? "weston"
+                       : m_compositor == Compositor::Mutter ? "mutter"
                                                             : "cage";
     m_error = QStringLiteral("%1 did not start: %2").arg(QLatin1String(name), QString::fromLocal8Bit(lines.last()));
     return false;
@@ -213,7 +242,8 @@ bool WaylandServer::waitForSockets()
             if (swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).contains("HEADLESS-1"))
                 return true;
         }
-        QThread::msleep(50);
+        // The test may serve on the session's bus what the compositor asks while it starts.
+        QTest::qWait(50);
     }
     return false;
 }

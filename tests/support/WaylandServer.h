@@ -10,14 +10,16 @@
 // A headless Wayland compositor of the test's own, with its clients: sway
 // (wlroots, with the layer shell), KWin (with it, in a session bus of its
 // own), weston (without it), or cage, a kiosk compositor without it that runs
-// one program and maximises its window. sway refuses to
+// one program and maximises its window, or mutter (GNOME's, without the
+// layer shell, with PipeWire for its screen casts, in a session bus of its
+// own). sway refuses to
 // run as root, so as root the compositor and every client run as nobody,
 // with a private runtime folder; the programs they run must lie in a folder
 // that user can read (programFolder). Stopped when the object goes.
 class WaylandServer
 {
 public:
-    enum class Compositor { Sway, KWin, Weston, Cage };
+    enum class Compositor { Sway, KWin, Weston, Cage, Mutter };
 
     explicit WaylandServer(Compositor compositor = Compositor::Sway);
     ~WaylandServer();
@@ -30,6 +32,10 @@ public:
     // output has cage's own size. It ends when the program does.
     bool startKiosk(const QStringList &command, const QMap<QString, QString> &extra = {});
     QString error() const { return m_error; }
+    // KWin's and mutter's session bus, which the test may serve on too: it
+    // allows the test's user. Started by start() unless started before.
+    bool startSessionBus();
+    QString busAddress() const { return m_busAddress; }
 
     // A folder the compositor's user can read, for the programs it runs.
     QString programFolder() const { return m_programs.path(); }
@@ -57,14 +63,15 @@ private:
     bool prepare();
     bool waitForStarted();
     bool waitForSockets();
-    bool startBus();
     QImage kwinScreenshot() const;
 
     Compositor m_compositor;
     QTemporaryDir m_runtime;  // the user's XDG_RUNTIME_DIR
     QTemporaryDir m_programs; // readable by the user
     QProcess m_server;
-    QProcess m_bus;       // KWin's session bus
+    QProcess m_bus;       // KWin's and mutter's session bus
+    QProcess m_pipeWire;  // mutter's screen casts
+    QProcess m_sessionManager; // PipeWire's
     QString m_busAddress;
     QString m_display;
     QString m_socket;

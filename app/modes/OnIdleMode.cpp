@@ -1,0 +1,67 @@
+#include "app/modes/OnIdleMode.h"
+
+#include "app/command/Command.h"
+#include "app/idle/IdleWatcher.h"
+#include "app/idle/MutterIdleMonitor.h"
+#include "app/idle/WaylandIdleNotify.h"
+#include "app/idle/X11IdleTime.h"
+#include "app/session/QuitOnSignal.h"
+#include "app/session/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(QCoreApplication::arguments().value(0)).fileName()),
+                 qPrintable(message));
+    return 1;
+}
+
+bool waylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qgetenv("QT_QPA_PLATFORM").startsWith("xcb");
+}
+
+// GNOME's monitor first: it knows the session manager's inhibits. Then the
+// session's own display server.
+std::unique_ptr<IdleSource> chooseSource(int milliseconds)
+{
+    if (MutterIdleMonitor::isOffered()) {
+        std::unique_ptr<IdleSource> mutter(new MutterIdleMonitor(milliseconds));
+        if (mutter->start())
+            return mutter;
+    }
+    std::unique_ptr<IdleSource> server;
+    if (waylandSession())
+        server.reset(new WaylandIdleNotify(milliseconds));
+    else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        server.reset(new X11IdleTime(milliseconds));
+    if (server && server->start())
+        return server;
+    return nullptr;
+}
+
+} // namespace
+
+int runOnIdle(int &argc, char **argv, const OnIdleOptions &options)
+{
+    QCoreApplication application(argc, argv);
+    SingleInstance instance(QStringLiteral("corvane-on-idle"));
+    if (!instance.acquire())
+        return fail(QStringLiteral("a watcher for idle is already running in this session (%1)").arg(instance.path()));
+    std::unique_ptr<IdleSource> source = chooseSource(options.idleSeconds * 1000);
+    if (!source)
+        return fail(QStringLiteral("nothing here tells when the session is idle: neither GNOME's idle monitor, nor "
+                                   "the X server's screen saver extension, nor the Wayland compositor's idle "
+                                   "notifications"));
+    // Before the first saver: a signal from here on ends both.
+    QuitOnSignal quitOnSignal;
+    IdleWatcher watcher(std::move(source), {QCoreApplication::applicationFilePath(), QStringLiteral("/s")},
+                        !waylandSession());
+    return QCoreApplication::exec();
+}
