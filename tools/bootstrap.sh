@@ -10,7 +10,8 @@ run_packages=(cmake g++ make pkg-config qtbase5-dev libx11-dev libgl1-mesa-dri x
 test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-w64-x86-64
                g++-mingw-w64-x86-64 wine64 xserver-xorg-core xserver-xorg-video-dummy util-linux
                libxfixes-dev faketime xscreensaver xscreensaver-gl desktop-file-utils
-               sway grim wtype weston xsecurelock dbus-x11 cage xwayland openbox)
+               sway grim wtype weston xsecurelock dbus-x11 cage xwayland openbox
+               wixl msitools osslsigncode openssl appstream python3)
 # KWin's headless session for its test, without the desktop it recommends.
 lean_test_packages=(kwin-wayland)
 
