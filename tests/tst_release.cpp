@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -172,6 +173,33 @@ bool makeAuthority(const QString &folder, const QString &name, Authority &made)
     return true;
 }
 
+// A time-stamping certificate from the authority made in folder, and the
+// configuration with which openssl answers time-stamp requests with it.
+bool makeTimeStampSigner(const QString &folder, QString &config)
+{
+    const auto ok = [&](const QStringList &arguments) {
+        const Run r = run(QStringLiteral("openssl"), arguments, {}, folder);
+        if (r.status != 0)
+            qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), qPrintable(r.output));
+        return r.status == 0;
+    };
+    if (!writeFile(folder + QStringLiteral("/tsa.ext"), "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                                                        "extendedKeyUsage=critical,timeStamping\n")
+        || !writeFile(folder + QStringLiteral("/tsa.serial"), "01\n"))
+        return false;
+    if (!ok({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.csr", "-subj", "/CN=Test TSA"})
+        || !ok({"x509", "-req", "-in", "tsa.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                "tsa.pem", "-days", "2", "-extfile", "tsa.ext"}))
+        return false;
+    config = folder + QStringLiteral("/tsa.cnf");
+    return writeFile(config, QStringLiteral("[ tsa ]\ndefault_tsa = answer\n[ answer ]\nserial = %1/tsa.serial\n"
+                                            "signer_cert = %1/tsa.pem\nsigner_key = %1/tsa.key\ncerts = %1/ca.pem\n"
+                                            "signer_digest = sha256\ndefault_policy = 1.2.3.4.1\n"
+                                            "digests = sha256, sha1\ness_cert_id_alg = sha256\n")
+                                 .arg(folder)
+                                 .toUtf8());
+}
+
 QByteArray withByteChanged(QByteArray bytes, int at)
 {
     bytes[at] = char(bytes[at] ^ 0x01);
@@ -197,6 +225,7 @@ private slots:
     void unsignedSaysSoInOneLine();
     void signsProgramAndPackage();
     void signingNeedsBothFiles();
+    void timeStampsWhenAServerIsNamed();
     void metainfoValidates();
 
 private:
@@ -462,6 +491,7 @@ void TestRelease::signsProgramAndPackage()
                      good.output.contains(QStringLiteral("CN = Corvane signer")),
                  qPrintable(good.output));
         QVERIFY2(verify(file, stranger.ca).status != 0, qPrintable(file + QStringLiteral(" verified by another CA")));
+        QVERIFY2(good.output.contains(QStringLiteral("Timestamp is not available")), qPrintable(good.output));
     }
 
     // One byte changed in the signed content: in the program's code, in the package's cabinet.
@@ -492,6 +522,57 @@ void TestRelease::signingNeedsBothFiles()
         QVERIFY(result.status != 0);
         QVERIFY(!QFileInfo::exists(build() + QStringLiteral("/Corvane-1.0.2-x64.msi")));
     }
+}
+
+// With CORVANE_SIGN_TIMESTAMP naming a server, both signatures carry its
+// time stamp: one request for the program and one for the package, answered
+// by a server of the test's own.
+void TestRelease::timeStampsWhenAServerIsNamed()
+{
+    Authority authority;
+    const QString folder = m_dir.filePath(QStringLiteral("stamped-ca"));
+    QVERIFY(makeAuthority(folder, QStringLiteral("Stamping CA"), authority));
+    QString config;
+    QVERIFY(makeTimeStampSigner(folder, config));
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("python3"),
+                 {Source + QStringLiteral("/tests/fixtures/release/timestamp_server.py"), config});
+    QVERIFY(server.waitForStarted());
+    QDeadlineTimer deadline(30000);
+    while (!server.canReadLine() && !deadline.hasExpired())
+        server.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    const int port = server.readLine().trimmed().toInt();
+    QVERIFY2(port > 0, "the time-stamp server named no port");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANE_SIGN_CERT"), authority.cert);
+    environment.insert(QStringLiteral("CORVANE_SIGN_KEY"), authority.key);
+    environment.insert(QStringLiteral("CORVANE_SIGN_TIMESTAMP"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    const QString msi = package({QStringLiteral("--version"), QStringLiteral("1.0.3")}, environment);
+    server.waitForReadyRead(1000);
+    const int answered = int(server.readAll().count("answered"));
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(!msi.isEmpty());
+    QCOMPARE(answered, 2);
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QCOMPARE(run(QStringLiteral("msiextract"), {QStringLiteral("-C"), out.path(), msi}).status, 0);
+    QDirIterator it(out.path(), {QStringLiteral("Corvane.scr")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(it.hasNext());
+    for (const QString &file : {it.next(), msi}) {
+        const Run stamped = run(QStringLiteral("osslsigncode"), {QStringLiteral("verify"), QStringLiteral("-CAfile"),
+                                                                 authority.ca, QStringLiteral("-TSA-CAfile"),
+                                                                 authority.ca, QStringLiteral("-in"), file});
+        QVERIFY2(stamped.status == 0, qPrintable(stamped.output));
+        QVERIFY2(stamped.output.contains(QStringLiteral("Timestamp time")) &&
+                     !stamped.output.contains(QStringLiteral("Timestamp is not available")),
+                 qPrintable(stamped.output));
+    }
+    QFile::remove(msi);
 }
 
 // What software centres read: valid without the network, naming the desktop
