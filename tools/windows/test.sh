@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the cross-built Windows Corvane.scr under Wine on a virtual X server, in
-# every mode, each case as a real process. Prints one line a case and a summary.
+# every mode, each case as a real process, then its installer (package.sh)
+# unsigned and signed. Prints one line a case and a summary.
 # Usage: tools/windows/test.sh [build folder, default build-windows]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -546,9 +547,10 @@ installer_cases() { # $1: signed or unsigned
     package_build "$packages/current" ""
     package_build "$packages/higher" 1234567890
     package_build "$packages/lower" ""
-    local signing=()
+    # Signed only when asked here, whatever the caller's environment says.
+    local signing=(-u CORVANE_SIGN_CERT -u CORVANE_SIGN_KEY -u CORVANE_SIGN_TIMESTAMP)
     if [ "$kind" = signed ]; then
-        signing=(CORVANE_SIGN_CERT="$work/ca/signer.pem" CORVANE_SIGN_KEY="$work/ca/signer.key")
+        signing+=(CORVANE_SIGN_CERT="$work/ca/signer.pem" CORVANE_SIGN_KEY="$work/ca/signer.key")
     fi
     local current_msi higher_msi lower_msi
     current_msi=$(env "${signing[@]}" "$root/tools/windows/package.sh" "$packages/current" | sed -n 's/^Package: //p')
@@ -583,7 +585,7 @@ installer_cases() { # $1: signed or unsigned
     syswow64="$prefix/drive_c/windows/syswow64"
     local folder="$prefix/drive_c/Program Files/Corvane"
 
-    msiexec_run /i "$(windows_path "$current_msi")" /qn /l*v "$(windows_path "$work/install-$kind.log")"
+    msiexec_run /i "$(windows_path "$current_msi")" /qn /l*v "$(windows_path "$work/home/msi-install-$kind.log")"
     [ "$status" -eq 0 ] && pass "$kind: msiexec /i /qn installs $version with status 0" \
         || fail "$kind: msiexec /i /qn installs $version with status 0" "status $status"
     cmp -s "$system32/Corvane.scr" "$(packaged_program "$current_msi" "$packages/current/extracted")" \
@@ -650,7 +652,7 @@ installer_cases() { # $1: signed or unsigned
     local higher_program
     higher_program=$(packaged_program "$higher_msi" "$packages/higher/extracted")
     for attempt in upgrade again; do
-        msiexec_run /i "$(windows_path "$higher_msi")" /qn /l*v "$(windows_path "$work/$attempt-$kind.log")"
+        msiexec_run /i "$(windows_path "$higher_msi")" /qn /l*v "$(windows_path "$work/home/msi-$attempt-$kind.log")"
         entries=$(corvane_entries)
         if [ "$status" -eq 0 ] && [ "$(echo "$entries" | wc -l)" = 1 ] && [ "${entries##* }" = "$higher" ] \
                 && cmp -s "$system32/Corvane.scr" "$higher_program"; then
@@ -663,7 +665,7 @@ installer_cases() { # $1: signed or unsigned
     done
 
     # An older one is refused (1603, which Wine cuts to 8 bits) and changes nothing.
-    msiexec_run /i "$(windows_path "$lower_msi")" /qn /l*v "$(windows_path "$work/downgrade-$kind.log")"
+    msiexec_run /i "$(windows_path "$lower_msi")" /qn /l*v "$(windows_path "$work/home/msi-downgrade-$kind.log")"
     entries=$(corvane_entries)
     if [ "$status" -eq $((1603 & 255)) ] && [ "$entries" = "${entries%% *} $higher" ] \
             && cmp -s "$system32/Corvane.scr" "$higher_program"; then
@@ -671,7 +673,7 @@ installer_cases() { # $1: signed or unsigned
     else fail "$kind: $lower over $higher is refused (1603) and $higher stays" "status $status; entries: $(echo $entries)"; fi
 
     # Uninstall: nothing it installed is left; the user's settings stay.
-    msiexec_run /x "$(windows_path "$higher_msi")" /qn /l*v "$(windows_path "$work/uninstall-$kind.log")"
+    msiexec_run /x "$(windows_path "$higher_msi")" /qn /l*v "$(windows_path "$work/home/msi-uninstall-$kind.log")"
     as_user wineserver -k 2>/dev/null
     as_user wineserver -w 2>/dev/null
     local left
