@@ -369,12 +369,12 @@ void TestRelease::packageUpgradesAndRefusesOlder()
     const Row newer = rowWhere(upgrades, QStringLiteral("VersionMin"), Version);
     QCOMPARE(older.value(QStringLiteral("UpgradeCode")), upgradeCode);
     QCOMPARE(newer.value(QStringLiteral("UpgradeCode")), upgradeCode);
-    const int olderAttributes = older.value(QStringLiteral("Attributes")).toInt();
-    const int newerAttributes = newer.value(QStringLiteral("Attributes")).toInt();
-    QVERIFY(!(olderAttributes & 2));   // not only detected: removed
-    QVERIFY(!(olderAttributes & 512)); // the maximum, this version, excluded
-    QVERIFY(newerAttributes & 2);      // only detected
-    QVERIFY(!(newerAttributes & 256)); // the minimum, this version, excluded
+    // The whole Attributes value, so that any flag added or lost shows: 256
+    // includes the minimum, 2 only detects. wixl never writes the maximum's
+    // flag (512), so the older row's maximum, this version, stays excluded.
+    QCOMPARE(older.value(QStringLiteral("VersionMin")), QStringLiteral("0.0.0"));
+    QCOMPARE(older.value(QStringLiteral("Attributes")), QStringLiteral("256")); // from 0.0.0 on; removed
+    QCOMPARE(newer.value(QStringLiteral("Attributes")), QStringLiteral("2"));   // above this version; only detected
     QVERIFY(newer.value(QStringLiteral("VersionMax")).isEmpty());
 
     // A newer one found stops the install with a message.
