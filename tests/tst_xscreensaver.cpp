@@ -212,6 +212,7 @@ void TestXScreenSaver::laysOutFiles()
         prefix + "/share/applications/screensavers/corvane.desktop",
         prefix + "/share/icons/hicolor/256x256/apps/corvane.png",
         prefix + "/share/man/man6/Corvane.scr.6",
+        prefix + "/share/metainfo/example.corvane.Corvane.metainfo.xml",
         "/usr/libexec/xscreensaver/corvane",
         "/usr/share/xscreensaver/config/corvane.xml",
     };
@@ -296,7 +297,8 @@ void TestXScreenSaver::userInstallSkipsDaemonFolders()
                                                   "/share/applications/corvane.desktop",
                                                   "/share/applications/screensavers/corvane.desktop",
                                                   "/share/icons/hicolor/256x256/apps/corvane.png",
-                                                  "/share/man/man6/Corvane.scr.6"}));
+                                                  "/share/man/man6/Corvane.scr.6",
+                                                  "/share/metainfo/example.corvane.Corvane.metainfo.xml"}));
     QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).isExecutable());
     QCOMPARE(QFileInfo(prefix + QStringLiteral("/bin/Corvane.scr")).ownerId(), nobody);
     // Without the hack the entry names the program where this install put it.

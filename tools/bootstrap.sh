@@ -11,7 +11,8 @@ run_packages=(cmake g++ make pkg-config qtbase5-dev libx11-dev libgl1-mesa-dri x
 test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-w64-x86-64
                g++-mingw-w64-x86-64 wine64 xserver-xorg-core xserver-xorg-video-dummy util-linux
                libxfixes-dev faketime xscreensaver xscreensaver-gl desktop-file-utils
-               sway grim wtype weston xsecurelock dbus-x11 cage xwayland openbox)
+               sway grim wtype weston xsecurelock dbus-x11 cage xwayland openbox
+               wixl msitools osslsigncode openssl appstream python3)
 # KWin's and mutter's headless sessions for their tests, without the desktops they
 # recommend; mutter's screen cast read back through PipeWire and GStreamer.
 lean_test_packages=(kwin-wayland mutter pipewire wireplumber gstreamer1.0-tools gstreamer1.0-pipewire
