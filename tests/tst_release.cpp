@@ -568,7 +568,9 @@ void TestRelease::timeStampsWhenAServerIsNamed()
                                                                  authority.ca, QStringLiteral("-TSA-CAfile"),
                                                                  authority.ca, QStringLiteral("-in"), file});
         QVERIFY2(stamped.status == 0, qPrintable(stamped.output));
-        QVERIFY2(stamped.output.contains(QStringLiteral("Timestamp time")) &&
+        // The one line that osslsigncode 2.5 (Debian 12) and later versions alike
+        // print once the time stamp's own signature chains to the authority.
+        QVERIFY2(stamped.output.contains(QStringLiteral("Timestamp Server Signature verification: ok")) &&
                      !stamped.output.contains(QStringLiteral("Timestamp is not available")),
                  qPrintable(stamped.output));
     }

@@ -54,7 +54,8 @@ source tools/packages.sh
 install_missing lintian autopkgtest
 deb=$(ls "$out"/corvane_"$version"_*.deb)
 echo "== lintian $(basename "$deb")"
-remarks=$(lintian "$deb" 2>&1) || true
+# As root it also says it would rather not run as root: that is no remark on the package.
+remarks=$(lintian "$deb" 2>&1 | grep -v -x 'running with root privileges is not recommended!') || true
 if [ -n "$remarks" ]; then
     printf '%s\n' "$remarks" >&2
     echo "lintian has remarks on the package" >&2
