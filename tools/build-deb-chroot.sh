@@ -76,7 +76,7 @@ rm -rf "$out/autopkgtest"
 result=0
 autopkgtest --output-dir "$out/autopkgtest" "$deb" "$checks/corvane-$version/" \
     -- chroot "$root" >"$out/autopkgtest.log" 2>&1 || result=$?
-sed -n '/^@@@@@@@@* summary/,$p' "$out/autopkgtest.log"
+cat "$out/autopkgtest/summary" 2>/dev/null || true
 # The package and whatever the checks pulled in go again.
 added=$(comm -13 <(printf '%s\n' "$tools_only") <(in_root dpkg-query -W -f='${Package}\n' | sort))
 [ -z "$added" ] || in_root apt-get purge -y -qq $added >/dev/null
