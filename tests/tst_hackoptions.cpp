@@ -261,6 +261,9 @@ void TestHackOptions::helpNamesEveryOption_data()
     QTest::newRow("on-idle") << "--on-idle " << "";
     QTest::newRow("after") << "--after N " << "1 to 86400, 240 when not given (with --on-idle)";
     QTest::newRow("help") << "--help " << "";
+    QTest::newRow("saver") << "/s " << "full screen";
+    QTest::newRow("preview") << "/p WINDOW " << "";
+    QTest::newRow("dialog") << "/c, nothing " << "/c:WINDOW";
 }
 
 void TestHackOptions::helpNamesEveryOption()
@@ -272,7 +275,8 @@ void TestHackOptions::helpNamesEveryOption()
     QCOMPARE(command.mode, Mode::Help);
     QCOMPARE(command.error, QString());
     const QStringList lines = optionsHelp().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.size(), 18);
+    QVERIFY(lines.first().startsWith(QStringLiteral("Usage: ")));
     QStringList found;
     for (const QString &text : lines)
         if (text.trimmed().startsWith(line))

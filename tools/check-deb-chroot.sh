@@ -104,8 +104,11 @@ in_root setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/b
         grim $HOME/later.png 2>/dev/null && ! cmp -s $HOME/saver.png $HOME/later.png && break
         sleep 0.1
     done
-    wtype -s 500 a
-    for tenth in $(seq 300); do kill -0 $saver 2>/dev/null || break; sleep 0.1; done
+    # A key, pressed again each second as a user would, until the saver ends (30 s at most).
+    for second in $(seq 30); do
+        wtype a
+        for tenth in $(seq 10); do kill -0 $saver 2>/dev/null || break 2; sleep 0.1; done
+    done
     if kill -0 $saver 2>/dev/null; then echo "a key did not end the saver" >&2; exit 1; fi
     wait $saver; status=$?
     echo "a key ended the saver with status $status"

@@ -235,7 +235,13 @@ Command readCommand(const QStringList &arguments)
 
 QString optionsHelp()
 {
-    QString help;
+    QString help = QStringLiteral(
+        "Usage: Corvane.scr [/s | /c | /c:WINDOW | /p WINDOW]\n"
+        "       Corvane.scr [OPTION...]\n"
+        "  /s                  the saver, full screen on every screen\n"
+        "  /p WINDOW           the preview inside that window\n"
+        "  /c, nothing         the settings dialog (/c:WINDOW: modal to that window)\n"
+        "Options:\n");
     for (const Option &option : options) {
         QString line = QStringLiteral("  --") + QLatin1String(option.name);
         if (option.takes == Takes::WindowId)

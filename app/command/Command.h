@@ -68,5 +68,6 @@ struct Command
 // character of the first argument picks the mode.
 Command readCommand(const QStringList &arguments);
 
-// Every option, one a line, with its value's range and default.
+// The ways to start the program, then every option, one a line, with its
+// value's range and default.
 QString optionsHelp();
