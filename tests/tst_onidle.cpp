@@ -211,20 +211,9 @@ void TestOnIdle::idleStartsSaverAgain()
             QVERIFY2(sinceKey.elapsed() >= delaySeconds * 1000 - 250,
                      qPrintable(QStringLiteral("the saver came back %1 ms after the key").arg(sinceKey.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(saverShows(), patience);
-        // A key that comes while the compositor is still handing the new
-        // window the keyboard is lost, as it would be for a user, who presses
-        // again: so does the test, every few seconds until the deadline.
-        QElapsedTimer ending;
-        ending.start();
-        while (processExists(saver) && ending.elapsed() < patience) {
-            QVERIFY(pressKey());
-            sinceKey.start();
-            QElapsedTimer sincePress;
-            sincePress.start();
-            while (processExists(saver) && sincePress.elapsed() < 5000)
-                QTest::qWait(50);
-        }
-        QVERIFY2(!processExists(saver), "no key ended the saver");
+        QVERIFY(pressKey());
+        sinceKey.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(!processExists(saver), "one key did not end the saver", patience);
         QCOMPARE(m_watcher->state(), QProcess::Running);
     }
 }

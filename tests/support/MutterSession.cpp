@@ -107,7 +107,24 @@ bool MutterSession::start(const QSize &monitor)
         m_error = QStringLiteral("mutter offers no screen cast");
         return false;
     }
+    if (!plugKeyboard()) {
+        m_error = QStringLiteral("mutter's seat got no keyboard");
+        return false;
+    }
     return true;
+}
+
+// The seat has no keyboard until the remote session's first key, and the
+// keys sent while it appears may reach no one (a client sees the keyboard
+// enter its window, then nothing): it is plugged in before any program waits
+// for a key, as a real seat's is. Mutter's idle time going back shows it in.
+bool MutterSession::plugKeyboard()
+{
+    const qint64 before = idleTime();
+    return before >= 0 && pressKey(leftShift) && QTest::qWaitFor([&] {
+        const qint64 now = idleTime();
+        return now >= 0 && now < before;
+    }, patience);
 }
 
 bool MutterSession::serveLogin(SystemServices &services)
@@ -144,23 +161,13 @@ bool MutterSession::pressKey(int code)
 {
     if (!startInput())
         return false;
-    const QString interface = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
-    const QString method = QStringLiteral("NotifyKeyboardKeycode");
-    QVector<int> codes{code};
-    // The seat gets its keyboard with the first key, which goes into the
-    // keyboard's enter event instead of reaching anyone: a Shift first.
-    if (!m_keyboard)
-        codes.prepend(leftShift);
-    for (int each : codes) {
-        for (bool pressed : {true, false}) {
-            if (call(QLatin1String(remoteDesktop), m_input, interface, method,
-                     {QVariant::fromValue(uint(each)), pressed})
-                    .type()
-                != QDBusMessage::ReplyMessage)
-                return false;
-        }
+    for (bool pressed : {true, false}) {
+        if (call(QLatin1String(remoteDesktop), m_input, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
+                 QStringLiteral("NotifyKeyboardKeycode"), {QVariant::fromValue(uint(code)), pressed})
+                .type()
+            != QDBusMessage::ReplyMessage)
+            return false;
     }
-    m_keyboard = true;
     return true;
 }
 

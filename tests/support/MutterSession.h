@@ -50,13 +50,13 @@ private:
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments = {}) const;
     bool startInput();
+    bool plugKeyboard();
     bool startCast();
 
     WaylandServer m_server;
     QScopedPointer<QDBusConnection> m_bus;
     QScopedPointer<SessionManagerStandIn> m_manager;
     QString m_input;       // the remote desktop session
-    bool m_keyboard = false; // the seat has its keyboard
     QString m_cast;        // the screen cast session
     uint m_node = 0;       // the cast's PipeWire node
     QString m_error;
