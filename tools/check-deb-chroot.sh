@@ -41,6 +41,10 @@ paths() {
 in_root apt-get update -qq
 in_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps sway grim wtype imagemagick \
     mate-screensaver dbus-daemon libglib2.0-bin procps >/dev/null
+# A run that stopped half way left the package in: out first, with what it pulled in.
+if in_root dpkg-query -W corvane >/dev/null 2>&1; then
+    in_root apt-get purge -y -qq corvane >/dev/null
+fi
 in_root apt-get autoremove -y -qq --purge >/dev/null
 paths >"$out/chroot-before.txt"
 
@@ -104,9 +108,11 @@ in_root setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/b
         grim $HOME/later.png 2>/dev/null && ! cmp -s $HOME/saver.png $HOME/later.png && break
         sleep 0.1
     done
-    # A key, pressed again each second as a user would, until the saver ends (30 s at most).
+    # wtype brings a new keyboard each time, and keys sent as it appears reach
+    # no one: -s lets the compositor announce it first. Pressed again until the
+    # saver ends, as a user would (30 s at most).
     for second in $(seq 30); do
-        wtype a
+        wtype -s 500 a
         for tenth in $(seq 10); do kill -0 $saver 2>/dev/null || break 2; sleep 0.1; done
     done
     if kill -0 $saver 2>/dev/null; then echo "a key did not end the saver" >&2; exit 1; fi
