@@ -11,12 +11,32 @@ source "$root/tools/packages.sh"
 install_missing g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build make g++ perl python3 xz-utils \
     patch util-linux
 
-qt_options=(-static -static-runtime -release -opengl desktop
+# Only what Corvane and its tests link: QtCore, QtGui, QtWidgets, QtOpenGL, QtTest and the
+# Windows platform plugin. Windows draws text itself, so no FreeType; the program reads PNG only.
+# Widgets, dialogs and text formats it never shows are configured out: the static program
+# then links less, and Qt builds in about half the time.
+qt_options=(-static -static-runtime -release -optimize-size -opengl desktop
             -nomake examples -nomake tests -no-dbus -no-icu -no-openssl
-            -no-sql-sqlite -no-sql-odbc -no-sql-mysql -no-sql-psql
-            -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
-            -no-pch -no-feature-tabletevent)
+            -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -no-freetype -no-libjpeg -no-gif -no-direct2d
+            -no-feature-tabletevent
+            -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent
+            -no-feature-printer -no-feature-pdf
+            -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+            -no-feature-movie -no-feature-imageformat_ppm -no-feature-imageformat_xbm -no-feature-systemtrayicon
+            -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-datetimeedit
+            -no-feature-filedialog -no-feature-colordialog -no-feature-fontdialog -no-feature-inputdialog
+            -no-feature-errormessage -no-feature-progressdialog -no-feature-wizard -no-feature-dockwidget
+            -no-feature-toolbox -no-feature-undocommand -no-feature-columnview -no-feature-splashscreen
+            -no-feature-lcdnumber -no-feature-dial -no-feature-keysequenceedit -no-feature-fontcombobox
+            -no-feature-syntaxhighlighter -no-feature-textbrowser -no-feature-datawidgetmapper
+            -no-feature-filesystemmodel)
 # Debian's source has no wintab headers, so tablet events (a pen still works as a mouse) are left out.
+# For a full Qt, as Qt's own configure gives it, set CORVANE_FULL_QT=1: it is cached under a key of its own.
+if [ "${CORVANE_FULL_QT:-}" = 1 ]; then
+    qt_options=(-static -static-runtime -release -opengl desktop -nomake examples -nomake tests -no-dbus -no-icu
+                -no-openssl -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
+                -no-feature-tabletevent)
+fi
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/corvane"
 mkdir -p "$cache"
 
@@ -177,11 +197,31 @@ build_qt() {
     write_qt_license "$src"
     cd "$root"
     local minutes=$(( (SECONDS - started) / 60 ))
-    echo "Qt $qt_version built and installed in $minutes min: $qt"
+    # The processor time of every step, so a build that shared the machine still tells what it costs.
+    local cpu
+    cpu=$(times | tail -n1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } }
+                                   END { printf "%d", s / 60 }')
+    echo "Qt $qt_version built and installed in $minutes min ($cpu min of processor time on $(nproc) cores): $qt"
     printf '%s\n' "$minutes" >"$qt/.corvane-build-minutes"
+    printf '%s\n' "$cpu" >"$qt/.corvane-build-cpu-minutes"
+    if [ "${CORVANE_FULL_QT:-}" = 1 ]; then touch "$qt/.corvane-full"; fi
     rm -rf "$work"
 }
 
+# A Qt built under other options, or from another source, is never used again: about a gigabyte each.
+remove_other_qts() {
+    local other
+    for other in "$cache"/qt-*-win64-static-* "$cache"/qt-build-*; do
+        [ -e "$other" ] || continue
+        case "$other" in "$qt" | "$cache/qt-build-$key") continue ;; esac
+        # A full Qt asked for by name is kept beside the lean one.
+        [ -f "$other/.corvane-full" ] && continue
+        echo "Removing a Qt built under other options: $other"
+        rm -rf "$other"
+    done
+}
+
+[ "${CORVANE_FULL_QT:-}" = 1 ] || remove_other_qts
 if [ ! -f "$qt/.corvane-build-minutes" ]; then
     build_qt
 else
