@@ -221,7 +221,15 @@ resources=$(wrestool -l "$build/bin/Corvane.scr")
 [[ "$resources" == *"--name='IDI_ICON1'"*"type=group_icon"* && "$resources" == *"type=version"* ]] \
     && pass "Corvane.scr carries its icon and version information" \
     || fail "Corvane.scr carries its icon and version information" "$resources"
-echo "Corvane.scr: $(du -h "$build/bin/Corvane.scr" | cut -f1)"
+# What an admin pushes to every machine: the lean Qt keeps it small, and this keeps it so.
+size_limit=$((10 * 1000 * 1000))
+for program in Corvane.scr corvane-render.exe; do
+    size=$(stat -c %s "$build/bin/$program")
+    echo "$program: $size bytes"
+done
+size=$(stat -c %s "$build/bin/Corvane.scr")
+[ "$size" -le "$size_limit" ] && pass "Corvane.scr is at most 10 MB ($size bytes)" \
+    || fail "Corvane.scr is at most 10 MB" "$size bytes"
 
 # --- saver ---------------------------------------------------------------------------------------
 
