@@ -1,4 +1,4 @@
-#include "app/command/Command.h"
+#include "core/command/Command.h"
 #include "app/modes/ConfigurationMode.h"
 #include "app/modes/PreviewMode.h"
 #include "app/modes/SaverMode.h"
@@ -14,9 +14,9 @@
 #include "app/modes/HackMode.h"
 #include "app/modes/OnIdleMode.h"
 #include "app/modes/WallpaperMode.h"
-#include "app/session/PlatformChoice.h"
-#include "app/session/ResetSignal.h"
-#include "app/session/SessionBus.h"
+#include "platform/session/PlatformChoice.h"
+#include "platform/session/ResetSignal.h"
+#include "platform/session/SessionBus.h"
 #endif
 
 int main(int argc, char **argv)

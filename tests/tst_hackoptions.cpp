@@ -1,7 +1,7 @@
 // The command line as a screen saver daemon on X11 writes it, and the
 // Windows mode arguments that must still reach the mode rule.
 
-#include "app/command/Command.h"
+#include "core/command/Command.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Whether the machine runs on battery, read from folders laid out like the
 // kernel's power supplies, as laptops, desktops and docked machines lay them.
 
-#include "app/visibility/PowerSource.h"
+#include "platform/visibility/PowerSource.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Preview mode as a host sees it: the real program started with /p and a real
 // X window's id, watched from the X server on a display of the test's own.
 
-#include "app/host/HostWindow.h"
+#include "platform/host/HostWindow.h"
 #include "support/FrameReports.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"

@@ -2,7 +2,7 @@
 // it must neither block on the full socket nor change errno under the code it
 // interrupts, and the loop must still end once it runs.
 
-#include "app/session/QuitOnSignal.h"
+#include "platform/session/QuitOnSignal.h"
 
 #include <QtTest>
 

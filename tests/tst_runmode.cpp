@@ -1,4 +1,4 @@
-#include "app/command/Command.h"
+#include "core/command/Command.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Whether the wallpaper draws: the one rule over every case, and the rule
 // followed live as the power supplies change under a real window.
 
-#include "app/visibility/WallpaperVisibility.h"
+#include "platform/visibility/WallpaperVisibility.h"
 
 #include <QtTest>
 #include <QWindow>

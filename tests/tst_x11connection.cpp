@@ -3,7 +3,7 @@
 // in place before is back afterwards and sees the errors outside the trap;
 // events and atoms come from the server.
 
-#include "app/session/X11Connection.h"
+#include "platform/session/X11Connection.h"
 
 #include <QtTest>
 

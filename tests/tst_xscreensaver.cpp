@@ -2,7 +2,7 @@
 // hack's description read as the daemon's settings read it, the desktop entry,
 // and Debian's real daemon running the installed hack on two X screens.
 
-#include "app/command/Command.h"
+#include "core/command/Command.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 

@@ -4,9 +4,9 @@
 #include "ui/DialogParts.h"
 #include "ui/Links.h"
 #include "ui/QtAbout.h"
-#include "view/SceneSupport.h"
-#include "view/settings/SettingsFile.h"
-#include "view/settings/Textures.h"
+#include "view/DriverProbe.h"
+#include "core/settings/SettingsFile.h"
+#include "core/settings/Textures.h"
 #include "view/surfaces/QtRiver.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ QtSettings::QtSettings(QWidget *parent)
                                    groupBox);
 
     // The preview draws into a buffer of its own, composed into the dialog.
-    const QString noPreview = SceneSupport::probe(true);
+    const QString noPreview = DriverProbe::shortfall(true);
     QWidget *preview = nullptr;
     if (noPreview.isEmpty()) {
         m_riverPreview = new QtRiver(0, 1, this);

@@ -1,6 +1,6 @@
 #include "view/DriverProbe.h"
 
-#include "view/ViewSamples.h"
+#include "core/log/ShaderLog.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -25,7 +25,6 @@ DriverProbe::Findings probe()
         found.shortfall = SceneSupport::noContext();
         found.framebufferShortfall = found.shortfall;
     }
-    found.samples = ViewSamples::forRenderer(found.renderer, found.vendor);
     return found;
 }
 
@@ -37,6 +36,15 @@ const Findings &findings()
 {
     static const Findings found = probe();
     return found;
+}
+
+QString shortfall(bool needsFramebuffers)
+{
+    const Findings &found = findings();
+    const QString line = needsFramebuffers ? found.framebufferShortfall : found.shortfall;
+    if (!line.isEmpty())
+        ShaderLog::write(line.toUtf8() + '\n');
+    return line;
 }
 
 }

@@ -16,7 +16,6 @@ struct Findings
     QByteArray renderer = "unknown";   // GL_RENDERER
     QByteArray vendor;                 // GL_VENDOR
     SceneSupport::Offer offer;         // what the scene needs of it, offered or not
-    int samples = 0;                   // the renderer's choice (ViewSamples::forRenderer)
     QString shortfall;                 // empty when the scene can be drawn straight
     QString framebufferShortfall;      // the same for a view that draws into a buffer
 };
@@ -24,5 +23,10 @@ struct Findings
 // Probes on the first call (the application must exist); later calls return
 // the same findings at once.
 const Findings &findings();
+
+// SceneSupport::shortfall() for the probe's context, for a mode that decides
+// before it makes its views; the application must exist. A line is written
+// to Corvane.log as well, as a view that finds it does.
+QString shortfall(bool needsFramebuffers);
 
 }

@@ -1,8 +1,8 @@
 #include "view/River.h"
 
 #include "view/SceneSupport.h"
-#include "view/settings/SettingsFile.h"
-#include "view/ShaderLog.h"
+#include "core/settings/SettingsFile.h"
+#include "core/log/ShaderLog.h"
 #include "view/ViewSamples.h"
 #include "view/passes/FadeToBlack.h"
 #include "view/passes/FrameRateFigure.h"

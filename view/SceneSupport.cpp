@@ -1,8 +1,5 @@
 #include "view/SceneSupport.h"
 
-#include "view/DriverProbe.h"
-#include "view/ShaderLog.h"
-
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -90,15 +87,6 @@ QString noContext()
 {
     return QStringLiteral("No OpenGL for the river: the driver makes no context; Corvane needs shader programs, GLSL %1")
         .arg(glslText(neededGlslMajor, neededGlslMinor));
-}
-
-QString probe(bool needsFramebuffers)
-{
-    const DriverProbe::Findings &found = DriverProbe::findings();
-    const QString line = needsFramebuffers ? found.framebufferShortfall : found.shortfall;
-    if (!line.isEmpty())
-        ShaderLog::write(line.toUtf8() + '\n');
-    return line;
 }
 
 }

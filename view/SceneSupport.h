@@ -32,9 +32,4 @@ QString shortfall(const Offer &offer, bool needsFramebuffers);
 // The line for a driver that makes no context at all.
 QString noContext();
 
-// shortfall() for the context the driver probe made (DriverProbe), for a
-// mode that decides before it makes its views; the application must exist.
-// A line is written to Corvane.log as well, as a view that finds it does.
-QString probe(bool needsFramebuffers);
-
 }

@@ -47,7 +47,8 @@ int count()
             return samples;
         qWarning("Corvane: CORVANE_SAMPLES=%s ignored: expected 0 to %d", text.constData(), mostSamples);
     }
-    return DriverProbe::findings().samples;
+    const DriverProbe::Findings &found = DriverProbe::findings();
+    return forRenderer(found.renderer, found.vendor);
 }
 
 }

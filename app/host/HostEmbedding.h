@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/host/HostWindow.h"
+#include "platform/host/HostWindow.h"
 
 #include <QBasicTimer>
 #include <QObject>

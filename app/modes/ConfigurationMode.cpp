@@ -1,13 +1,13 @@
 #include "app/modes/ConfigurationMode.h"
 
-#include "app/host/HostWindow.h"
+#include "platform/host/HostWindow.h"
 #include "app/host/ModalOwner.h"
 #include "ui/QtSettings.h"
 
 #include <QApplication>
 
 #ifndef Q_OS_WIN
-#include "app/session/QuitOnSignal.h"
+#include "platform/session/QuitOnSignal.h"
 #endif
 
 int runConfiguration(const QString &ownerText)

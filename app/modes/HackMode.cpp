@@ -1,10 +1,10 @@
 #include "app/modes/HackMode.h"
 
-#include "app/command/Command.h"
+#include "core/command/Command.h"
 #include "app/host/HostEmbedding.h"
-#include "app/host/HostWindowX11.h"
-#include "app/session/QuitOnSignal.h"
-#include "view/SceneSupport.h"
+#include "platform/host/HostWindowX11.h"
+#include "platform/session/QuitOnSignal.h"
+#include "view/DriverProbe.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ int runHack(const HackOptions &options, const QString &program)
         return fail(program, QStringLiteral("no window %1").arg(hexId(host)));
 
     // The daemon shows its own blank screen when a hack ends.
-    const QString shortfall = SceneSupport::probe(false);
+    const QString shortfall = DriverProbe::shortfall(false);
     if (!shortfall.isEmpty())
         return fail(program, shortfall);
 

@@ -1,12 +1,12 @@
 #include "app/modes/OnIdleMode.h"
 
-#include "app/command/Command.h"
-#include "app/idle/IdleWatcher.h"
-#include "app/idle/MutterIdleMonitor.h"
-#include "app/idle/WaylandIdleNotify.h"
-#include "app/idle/X11IdleTime.h"
-#include "app/session/QuitOnSignal.h"
-#include "app/session/SingleInstance.h"
+#include "core/command/Command.h"
+#include "platform/idle/IdleWatcher.h"
+#include "platform/idle/MutterIdleMonitor.h"
+#include "platform/idle/WaylandIdleNotify.h"
+#include "platform/idle/X11IdleTime.h"
+#include "platform/session/QuitOnSignal.h"
+#include "platform/session/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

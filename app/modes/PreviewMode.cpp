@@ -1,7 +1,7 @@
 #include "app/modes/PreviewMode.h"
 
 #include "app/host/QtPreview.h"
-#include "view/SceneSupport.h"
+#include "view/DriverProbe.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@
 int runPreview(const QString &hostWindow)
 {
     // The settings page shows its own blank area.
-    const QString shortfall = SceneSupport::probe(false);
+    const QString shortfall = DriverProbe::shortfall(false);
     if (!shortfall.isEmpty()) {
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
         return 1;

@@ -1,11 +1,11 @@
 #include "app/modes/WallpaperMode.h"
 
-#include "app/command/Command.h"
+#include "core/command/Command.h"
 #include "app/screens/WallpaperWindows.h"
-#include "app/session/QuitOnSignal.h"
-#include "app/session/SingleInstance.h"
-#include "app/visibility/WallpaperVisibility.h"
-#include "view/SceneSupport.h"
+#include "platform/session/QuitOnSignal.h"
+#include "platform/session/SingleInstance.h"
+#include "platform/visibility/WallpaperVisibility.h"
+#include "view/DriverProbe.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -20,7 +20,7 @@ int runWallpaper(const WallpaperOptions &options, bool layerShell)
                      qPrintable(instance.path()));
         return 1;
     }
-    const QString shortfall = SceneSupport::probe(false);
+    const QString shortfall = DriverProbe::shortfall(false);
     if (!shortfall.isEmpty()) {
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
         return 1;

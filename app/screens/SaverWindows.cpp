@@ -2,7 +2,7 @@
 
 #include "app/screens/QtMain.h"
 #ifndef Q_OS_WIN
-#include "app/session/LayerSurfaces.h"
+#include "platform/session/LayerSurfaces.h"
 #endif
 
 #include <QGuiApplication>

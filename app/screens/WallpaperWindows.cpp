@@ -1,7 +1,7 @@
 #include "app/screens/WallpaperWindows.h"
 
-#include "app/session/LayerSurfaces.h"
-#include "app/visibility/WallpaperVisibility.h"
+#include "platform/session/LayerSurfaces.h"
+#include "platform/visibility/WallpaperVisibility.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/settings/TextureChoice.h"
-#include "app/command/Command.h"
+#include "core/settings/TextureChoice.h"
+#include "core/command/Command.h"
 #include "app/screens/StripKind.h"
 #include "app/screens/StripWindows.h"
 

@@ -1,7 +1,7 @@
 // The Windows side of the preview's window operations, on real windows.
 // Plain Win32, no Qt: prints each failed check and exits non-zero if any failed.
 
-#include "app/host/HostWindow.h"
+#include "platform/host/HostWindow.h"
 
 #include <windows.h>
 

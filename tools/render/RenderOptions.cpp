@@ -1,6 +1,6 @@
 #include "tools/render/RenderOptions.h"
 
-#include "view/settings/Textures.h"
+#include "core/settings/Textures.h"
 #include "view/timing/RenderScale.h"
 #include "view/timing/SceneClock.h"
 

@@ -4,7 +4,7 @@
 
 #include "icon.h"
 #include "textures.h"
-#include "view/settings/Textures.h"
+#include "core/settings/Textures.h"
 
 #include <QCoreApplication>
 #include <QDir>

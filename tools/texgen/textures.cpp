@@ -1,6 +1,6 @@
 #include "textures.h"
 
-#include "view/settings/Textures.h"
+#include "core/settings/Textures.h"
 #include "noise.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "view/passes/ScaledPass.h"
 
 #include "view/passes/QvGeometry.h"
-#include "view/ShaderLog.h"
+#include "core/log/ShaderLog.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>

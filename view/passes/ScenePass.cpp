@@ -1,8 +1,8 @@
 #include "view/passes/ScenePass.h"
 
 #include "view/passes/QvGeometry.h"
-#include "view/ShaderLog.h"
-#include "view/settings/Textures.h"
+#include "core/log/ShaderLog.h"
+#include "core/settings/Textures.h"
 
 #include <QImage>
 #include <QOpenGLShaderProgram>

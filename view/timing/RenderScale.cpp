@@ -8,11 +8,6 @@ double RenderScale::scaleOfStep(int step)
     return std::exp2(-step / 4.0);
 }
 
-bool RenderScale::isPinnable(double scale)
-{
-    return scale >= smallestPin && scale <= 1.0; // false for NaN
-}
-
 double RenderScale::scale() const
 {
     return isPinned() ? m_pinned : scaleOfStep(m_step);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/PinnedScale.h"
 #include "view/timing/FrameTick.h"
 
 // The scale, relative to the view's device size, at which the live views draw
@@ -25,12 +26,12 @@ public:
     // after its own patience if that is shorter.
     static constexpr int framesToHold = 32;
     // The smallest scale it may be pinned to.
-    static constexpr double smallestPin = 1.0 / 64.0;
+    static constexpr double smallestPin = PinnedScale::smallest;
 
     static double scaleOfStep(int step);
     // The one rule for a pinned scale, from the environment or the command
     // line: from smallestPin to 1.
-    static bool isPinnable(double scale);
+    static bool isPinnable(double scale) { return PinnedScale::accepts(scale); }
     static double floorScale() { return scaleOfStep(floorStep); }
 
     // Records the cost of one frame drawn at drawnScale. Frames drawn at

@@ -1,9 +1,0 @@
-#include "app/visibility/Answer.h"
-
-void Answer::set(bool value)
-{
-    if (value == m_value)
-        return;
-    m_value = value;
-    emit changed(value);
-}

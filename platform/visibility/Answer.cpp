@@ -1,0 +1,9 @@
+#include "platform/visibility/Answer.h"
+
+void Answer::set(bool value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed(value);
+}
