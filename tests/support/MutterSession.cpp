@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QTest>
 
 namespace {
@@ -71,8 +72,8 @@ void SessionManagerStandIn::announce()
     m_bus.send(signal);
 }
 
-MutterSession::MutterSession()
-    : m_server(WaylandServer::Compositor::Mutter)
+MutterSession::MutterSession(bool shell)
+    : m_server(shell ? WaylandServer::Compositor::GnomeShell : WaylandServer::Compositor::Mutter)
 {
 }
 
@@ -240,4 +241,32 @@ QImage MutterSession::screenshot()
     if (m_server.run(pipeline, &png, patience) != 0)
         return QImage();
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool MutterSession::setPowerSaveMode(int mode)
+{
+    return call(QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                {QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("PowerSaveMode"),
+                 QVariant::fromValue(QDBusVariant(mode))})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+bool MutterSession::overviewActive() const
+{
+    const QDBusMessage reply = call(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+bool MutterSession::setOverviewActive(bool active)
+{
+    return call(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"), QVariant::fromValue(QDBusVariant(active))})
+               .type()
+        == QDBusMessage::ReplyMessage;
 }
