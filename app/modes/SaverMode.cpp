@@ -28,6 +28,7 @@ void closeGnomeOverview()
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     message.setArguments({QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"),
                           QVariant::fromValue(QDBusVariant(false))});
+    message.setAutoStartService(false);
     // Waited for, so that the overview is gone before the windows map; a
     // shell that hangs must not hold up the saver for long.
     bus.call(message, QDBus::Block, 2000);

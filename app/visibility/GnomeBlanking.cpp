@@ -28,6 +28,8 @@ QDBusMessage call(const char *service, const char *path, const char *interface, 
     QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
                                                           QLatin1String(interface), method);
     message.setArguments(arguments);
+    // Asked of a running GNOME only: never started by asking.
+    message.setAutoStartService(false);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, callMilliseconds);
 }
 

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -119,13 +120,23 @@ bool MutterSession::start(const QSize &monitor)
 // keys sent while it appears may reach no one (a client sees the keyboard
 // enter its window, then nothing): it is plugged in before any program waits
 // for a key, as a real seat's is. Mutter's idle time going back shows it in.
+// GNOME's shell, still starting, may let the first key go: pressed again
+// until one counts.
 bool MutterSession::plugKeyboard()
 {
-    const qint64 before = idleTime();
-    return before >= 0 && pressKey(leftShift) && QTest::qWaitFor([&] {
-        const qint64 now = idleTime();
-        return now >= 0 && now < before;
-    }, patience);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < patience) {
+        const qint64 before = idleTime();
+        if (before < 0 || !pressKey(leftShift))
+            return false;
+        if (QTest::qWaitFor([&] {
+                const qint64 now = idleTime();
+                return now >= 0 && now < before;
+            }, 5000))
+            return true;
+    }
+    return false;
 }
 
 bool MutterSession::serveLogin(SystemServices &services)

@@ -194,7 +194,11 @@ bool WaylandServer::start(const QSize &firstOutput, int outputs)
                          QStringLiteral("--wayland"), QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
                          QStringLiteral("%1x%2").arg(firstOutput.width()).arg(firstOutput.height()),
                          QStringLiteral("--wayland-display"), QStringLiteral("wayland-1")},
-              shell ? QMap<QString, QString>{{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus}}
+              // Without its accessibility bus and settings daemon, which the
+              // session bus would start and leave running after the test.
+              shell ? QMap<QString, QString>{{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus},
+                                             {QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1")},
+                                             {QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory")}}
                     : QMap<QString, QString>{});
     } else if (m_compositor == Compositor::Weston) {
         // --debug: weston-screenshooter may read the outputs back.
