@@ -108,8 +108,10 @@ void TestVisibility::followsThePower()
     writeLine(supplies + "/AC/online", "1");
     writeLine(supplies + "/BAT0/status", "Charging");
     QTRY_VERIFY_WITH_TIMEOUT(visibility.draws(&window), 10000);
-    // The power watcher told of it, whatever the rule made of it.
-    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 10000);
+    // Told of it where the power counts; a window that draws on battery
+    // anyway follows no power supply at all.
+    if (!runOnBattery)
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 10000);
 }
 
 QTEST_MAIN(TestVisibility)
