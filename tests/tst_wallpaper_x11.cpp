@@ -12,10 +12,11 @@
 
 // The wallpaper (--wallpaper) on X11 as a user meets it: the real program on
 // Xvfb under a window manager (openbox), with windows of other clients
-// opened, covered, made full screen, the session locked and the plug pulled;
+// opened, covered, made full screen, the session locked, GNOME's displays
+// in power save or its shield up, and the plug pulled;
 // its frames counted from its stats lines on stderr and its CPU time read
-// from the system. Its system bus is the test's, where the test answers as
-// the login manager and UPower.
+// from the system. Its system and session buses are the test's, where the
+// test answers as the login manager, UPower, mutter and GNOME's shield.
 namespace {
 
 const QSize screenSize(640, 480);
@@ -111,7 +112,7 @@ void TestWallpaperX11::initTestCase()
     QVERIFY(m_server.startXvfb({QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height())}));
     m_windows.reset(new XWindows(m_server.display()));
     QVERIFY(m_windows->isOpen());
-    m_servicesRun = m_services.start();
+    m_servicesRun = m_services.start() && m_services.serveShield() && m_services.serveDisplayConfig();
     if (!m_servicesRun)
         qWarning("%s: the cases of the system bus are skipped", qPrintable(m_services.error()));
 }
@@ -123,8 +124,11 @@ void TestWallpaperX11::cleanup()
         m_windows->destroy(window);
     m_opened.clear();
     m_server.run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
-    if (m_servicesRun)
+    if (m_servicesRun) {
         m_services.setLocked(false);
+        m_services.setPowerSaveMode(0);
+        m_services.setShieldActive(false);
+    }
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished();
@@ -141,8 +145,11 @@ void TestWallpaperX11::start(QProcess &process, const XServer &server, const QSt
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("XDG_SESSION_ID"));
-    if (m_servicesRun)
+    if (m_servicesRun) {
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_services.address());
+        // GNOME's services stand in on the same bus.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_services.address());
+    }
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
@@ -229,6 +236,8 @@ void TestWallpaperX11::asleepWhenUnseen_data()
     QTest::newRow("window over the whole screen (a locker's)") << "unmanaged" << true;
     QTest::newRow("the server's screen saver") << "blank" << true;
     QTest::newRow("the session locked (login manager)") << "locked" << true;
+    QTest::newRow("mutter's displays in power save") << "power save" << true;
+    QTest::newRow("the GNOME shell's shield up") << "shield" << true;
     QTest::newRow("a window over part of it") << "part" << false;
 }
 
@@ -240,7 +249,8 @@ void TestWallpaperX11::asleepWhenUnseen()
     QFETCH(bool, asleep);
     if (!m_server.startWindowManager())
         QSKIP(qPrintable(m_server.error()));
-    if (how == QLatin1String("locked") && !m_servicesRun)
+    const bool gnome = how == QLatin1String("power save") || how == QLatin1String("shield");
+    if ((how == QLatin1String("locked") || gnome) && !m_servicesRun)
         QSKIP(qPrintable(m_services.error()));
 
     m_process.reset(new QProcess);
@@ -260,6 +270,10 @@ void TestWallpaperX11::asleepWhenUnseen()
         QCOMPARE(m_server.run(QStringLiteral("xset"), {"s", "activate"}), 0);
     } else if (how == QLatin1String("locked")) {
         m_services.setLocked(true);
+    } else if (how == QLatin1String("power save")) {
+        m_services.setPowerSaveMode(3);
+    } else if (how == QLatin1String("shield")) {
+        m_services.setShieldActive(true);
     } else {
         window = opened(m_windows->create(QRect(QPoint(0, 0), screenSize - QSize(100, 100))));
     }
@@ -277,6 +291,10 @@ void TestWallpaperX11::asleepWhenUnseen()
             QCOMPARE(m_server.run(QStringLiteral("xset"), {"s", "reset"}), 0);
         else if (how == QLatin1String("locked"))
             m_services.setLocked(false);
+        else if (how == QLatin1String("power save"))
+            m_services.setPowerSaveMode(0);
+        else if (how == QLatin1String("shield"))
+            m_services.setShieldActive(false);
         else if (how == QLatin1String("full screen"))
             m_windows->setFullScreen(window, false);
         else

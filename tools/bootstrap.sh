@@ -13,9 +13,9 @@ test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-
                libxfixes-dev faketime xscreensaver xscreensaver-gl desktop-file-utils
                sway grim wtype weston xsecurelock dbus-x11 cage xwayland openbox
                wixl msitools osslsigncode openssl appstream python3)
-# KWin's and mutter's headless sessions for their tests, without the desktops they
-# recommend; mutter's screen cast read back through PipeWire and GStreamer.
-lean_test_packages=(kwin-wayland mutter pipewire wireplumber gstreamer1.0-tools gstreamer1.0-pipewire
+# KWin's, mutter's and GNOME shell's headless sessions for their tests, without the
+# desktops they recommend; mutter's screen cast read back through PipeWire and GStreamer.
+lean_test_packages=(kwin-wayland mutter gnome-shell pipewire wireplumber gstreamer1.0-tools gstreamer1.0-pipewire
                     gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
 packages=("${run_packages[@]}")

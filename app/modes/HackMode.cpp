@@ -4,6 +4,7 @@
 #include "app/host/HostEmbedding.h"
 #include "platform/host/HostWindowX11.h"
 #include "platform/session/QuitOnSignal.h"
+#include "platform/visibility/Visibility.h"
 #include "view/DriverProbe.h"
 #include "view/surfaces/RiverWindow.h"
 
@@ -74,6 +75,13 @@ int runHack(const HackOptions &options, const QString &program)
     if (options.texture)
         view->river().setTexture(*options.texture);
     view->river().setShowFrameRate(options.showFrameRate);
+    // A locker shows the hack while the session is locked: only the
+    // displays going dark put it to sleep.
+    Visibility visibility(Visibility::lockerPicture());
+    RiverWindow *window = view.data();
+    const auto follow = [&visibility, window] { window->setAsleep(!visibility.draws(window)); };
+    QObject::connect(&visibility, &Visibility::changed, window, follow);
+    follow();
 
     if (host == 0) {
         view->setTitle(QStringLiteral("Corvane"));

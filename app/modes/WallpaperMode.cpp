@@ -4,7 +4,7 @@
 #include "app/screens/WallpaperWindows.h"
 #include "platform/session/QuitOnSignal.h"
 #include "platform/session/SingleInstance.h"
-#include "platform/visibility/WallpaperVisibility.h"
+#include "platform/visibility/Visibility.h"
 #include "view/DriverProbe.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ int runWallpaper(const WallpaperOptions &options, bool layerShell)
         return 1;
     }
     QuitOnSignal quitOnSignal;
-    WallpaperVisibility visibility(options.runOnBattery);
+    Visibility visibility(Visibility::wallpaper(options.runOnBattery));
     // With no screen for the moment it waits for one, as desktops start.
     WallpaperWindows windows(options, visibility, layerShell);
     windows.layOut(QGuiApplication::screens());

@@ -1,6 +1,7 @@
 #include "app/screens/SaverWindows.h"
 
 #include "app/screens/QtMain.h"
+#include "platform/visibility/Visibility.h"
 #ifndef Q_OS_WIN
 #include "platform/session/LayerSurfaces.h"
 #endif
@@ -17,10 +18,12 @@ bool onWayland()
 
 } // namespace
 
-SaverWindows::SaverWindows(bool layerShell)
-    : m_layerShell(layerShell)
+SaverWindows::SaverWindows(Visibility &visibility, bool layerShell)
+    : m_visibility(visibility)
+    , m_layerShell(layerShell)
     , m_strips(*this)
 {
+    QObject::connect(&m_visibility, &Visibility::changed, &m_strips, &StripWindows::regroup);
 }
 
 void SaverWindows::layOut(const QList<QScreen *> &screens)
@@ -66,8 +69,17 @@ void SaverWindows::setCountingMoves(bool counting)
         static_cast<QtMain *>(window)->setCountingMoves(counting);
 }
 
+bool SaverWindows::drawn(RiverWindow *window) const
+{
+    return m_visibility.draws(window);
+}
+
 void SaverWindows::laidOut()
 {
+    QList<QWindow *> shown;
+    for (RiverWindow *window : m_strips.windows())
+        shown.append(window);
+    m_visibility.watch(shown);
     setCountingMoves(true);
     // Keys go to the active window; if it went with its screen, the last strip
     // takes over, as the last shown does at the start.

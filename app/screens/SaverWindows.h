@@ -6,15 +6,19 @@
 #include <QList>
 
 class QScreen;
+class Visibility;
 
 // The saver's full-screen windows, one per screen, kept in step with the
 // screens while the saver runs (StripWindows): they cover the screens, take
 // the keys, and do not count the pointer moves that monitors changing cause.
+// Which of them draw, Visibility decides; one that sleeps still takes the
+// keys, buttons and moves that end the saver.
 class SaverWindows : public StripKind
 {
 public:
-    // layerShell: the windows are overlay layer-shell surfaces.
-    explicit SaverWindows(bool layerShell);
+    // visibility: outlives this object. layerShell: the windows are overlay
+    // layer-shell surfaces.
+    SaverWindows(Visibility &visibility, bool layerShell);
 
     // Lays the windows out on the given screens and shows them.
     void layOut(const QList<QScreen *> &screens);
@@ -24,8 +28,10 @@ private:
     void show(RiverWindow *window) override;
     void screensChanging() override;
     void laidOut() override;
+    bool drawn(RiverWindow *window) const override;
     void setCountingMoves(bool counting);
 
+    Visibility &m_visibility;
     bool m_layerShell;
     StripWindows m_strips;
 };

@@ -1,7 +1,7 @@
 #include "app/screens/WallpaperWindows.h"
 
 #include "platform/session/LayerSurfaces.h"
-#include "platform/visibility/WallpaperVisibility.h"
+#include "platform/visibility/Visibility.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QGuiApplication>
@@ -17,7 +17,7 @@ bool onX11()
 
 } // namespace
 
-WallpaperWindows::WallpaperWindows(const WallpaperOptions &options, WallpaperVisibility &visibility,
+WallpaperWindows::WallpaperWindows(const WallpaperOptions &options, Visibility &visibility,
                                    bool layerShell)
     : m_options(options)
     , m_visibility(visibility)
@@ -27,7 +27,7 @@ WallpaperWindows::WallpaperWindows(const WallpaperOptions &options, WallpaperVis
     QObject::connect(&m_texture, &TextureChoice::textureChanged, &m_texture,
                      [this](int texture) { setTexture(texture); });
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
-    QObject::connect(&m_visibility, &WallpaperVisibility::changed, &m_strips, &StripWindows::regroup);
+    QObject::connect(&m_visibility, &Visibility::changed, &m_strips, &StripWindows::regroup);
     m_strips.regroup();
 }
 

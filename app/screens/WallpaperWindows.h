@@ -8,13 +8,12 @@
 #include <QList>
 
 class QScreen;
-class WallpaperVisibility;
+class Visibility;
 
 // The wallpaper's windows, one per screen under every other window, the
 // picture cut into strips as the saver's (StripWindows). On Wayland they are
 // background layer-shell surfaces that take no input; on X11, desktop
-// windows kept at the bottom. Which of them draw, WallpaperVisibility
-// decides; waking, they draw the current moment of their one clock. A
+// windows kept at the bottom. Which of them draw, Visibility decides; waking, they draw the current moment of their one clock. A
 // texture chosen in the settings dialog while they run shows at once,
 // unless the command line named one.
 class WallpaperWindows : public StripKind
@@ -22,7 +21,7 @@ class WallpaperWindows : public StripKind
 public:
     // visibility: outlives this object. layerShell: the windows are
     // background layer-shell surfaces.
-    WallpaperWindows(const WallpaperOptions &options, WallpaperVisibility &visibility, bool layerShell);
+    WallpaperWindows(const WallpaperOptions &options, Visibility &visibility, bool layerShell);
 
     void layOut(const QList<QScreen *> &screens);
 
@@ -34,7 +33,7 @@ private:
     void setTexture(int texture);
 
     WallpaperOptions m_options;
-    WallpaperVisibility &m_visibility;
+    Visibility &m_visibility;
     bool m_layerShell;
     StripWindows m_strips;
     TextureChoice m_texture;

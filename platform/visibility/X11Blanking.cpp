@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr int pollMilliseconds = 2000;
+// DPMS (1.1, all that Xlib offers here) sends no event when the monitors
+// wake, so its level is asked twice a second: a display coming back is
+// drawn on within a second, for one round trip each time.
+constexpr int pollMilliseconds = 500;
 
 } // namespace
 
@@ -25,6 +28,9 @@ X11Blanking::X11Blanking(QObject *parent)
     if (XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
         m_eventBase = eventBase;
         XScreenSaverSelectInput(display, DefaultRootWindow(display), ScreenSaverNotifyMask);
+        // Selected before the state is read, and the selection through
+        // first: a change after the read comes as an event, none is lost.
+        XSync(display, False);
         XScreenSaverInfo *info = XScreenSaverAllocInfo();
         if (info && XScreenSaverQueryInfo(display, DefaultRootWindow(display), info))
             m_saverOn = info->state == ScreenSaverOn;

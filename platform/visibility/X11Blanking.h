@@ -9,7 +9,7 @@ typedef union _XEvent XEvent;
 
 // Whether the X server has blanked the screen: its own screen saver on
 // (the MIT-SCREEN-SAVER extension, which tells when it changes), or the
-// monitors put to sleep by DPMS (asked every few seconds: it tells nothing).
+// monitors put to sleep by DPMS (asked twice a second: it tells nothing).
 // On the process's X11Connection.
 class X11Blanking : public QObject
 {

@@ -4,6 +4,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -71,8 +73,8 @@ void SessionManagerStandIn::announce()
     m_bus.send(signal);
 }
 
-MutterSession::MutterSession()
-    : m_server(WaylandServer::Compositor::Mutter)
+MutterSession::MutterSession(bool shell)
+    : m_server(shell ? WaylandServer::Compositor::GnomeShell : WaylandServer::Compositor::Mutter)
 {
 }
 
@@ -118,13 +120,23 @@ bool MutterSession::start(const QSize &monitor)
 // keys sent while it appears may reach no one (a client sees the keyboard
 // enter its window, then nothing): it is plugged in before any program waits
 // for a key, as a real seat's is. Mutter's idle time going back shows it in.
+// GNOME's shell, still starting, may let the first key go: pressed again
+// until one counts.
 bool MutterSession::plugKeyboard()
 {
-    const qint64 before = idleTime();
-    return before >= 0 && pressKey(leftShift) && QTest::qWaitFor([&] {
-        const qint64 now = idleTime();
-        return now >= 0 && now < before;
-    }, patience);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < patience) {
+        const qint64 before = idleTime();
+        if (before < 0 || !pressKey(leftShift))
+            return false;
+        if (QTest::qWaitFor([&] {
+                const qint64 now = idleTime();
+                return now >= 0 && now < before;
+            }, 5000))
+            return true;
+    }
+    return false;
 }
 
 bool MutterSession::serveLogin(SystemServices &services)
@@ -240,4 +252,32 @@ QImage MutterSession::screenshot()
     if (m_server.run(pipeline, &png, patience) != 0)
         return QImage();
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool MutterSession::setPowerSaveMode(int mode)
+{
+    return call(QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                {QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("PowerSaveMode"),
+                 QVariant::fromValue(QDBusVariant(mode))})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+bool MutterSession::overviewActive() const
+{
+    const QDBusMessage reply = call(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+bool MutterSession::setOverviewActive(bool active)
+{
+    return call(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                {QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive"), QVariant::fromValue(QDBusVariant(active))})
+               .type()
+        == QDBusMessage::ReplyMessage;
 }

@@ -22,7 +22,9 @@ class SystemServices;
 class MutterSession
 {
 public:
-    MutterSession();
+    // shell: GNOME's shell on mutter in place of mutter alone (it starts
+    // with its overview open, as after login).
+    explicit MutterSession(bool shell = false);
     ~MutterSession();
 
     // False when mutter cannot run here; error() says why.
@@ -39,6 +41,12 @@ public:
     bool movePointer(double dx, double dy);
     // Milliseconds since the last input, as mutter counts; -1 without an answer.
     qint64 idleTime() const;
+    // The displays' power save mode (0 on, 3 off) as GNOME's power daemon
+    // sets it; false when mutter refused.
+    bool setPowerSaveMode(int mode);
+    // The shell's overview shown; false without a shell.
+    bool overviewActive() const;
+    bool setOverviewActive(bool active);
     // The monitor as mutter shows it; null when none came.
     QImage screenshot();
 

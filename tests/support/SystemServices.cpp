@@ -10,7 +10,7 @@ namespace {
 const char sessionPath[] = "/org/freedesktop/login1/session/c1";
 
 void announce(QDBusConnection &bus, const QString &path, const QString &interface, const QString &property,
-              bool value)
+              const QVariant &value)
 {
     QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
@@ -96,4 +96,33 @@ void SystemServices::setOnBattery(bool onBattery)
     m_power->m_onBattery = onBattery;
     announce(*m_bus, QStringLiteral("/org/freedesktop/UPower"), QStringLiteral("org.freedesktop.UPower"),
              QStringLiteral("OnBattery"), onBattery);
+}
+
+bool SystemServices::serveShield()
+{
+    m_shield.reset(new ShieldStandIn);
+    return m_bus->registerService(QStringLiteral("org.gnome.ScreenSaver"))
+        && m_bus->registerObject(QStringLiteral("/org/gnome/ScreenSaver"), m_shield.data(),
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
+}
+
+bool SystemServices::serveDisplayConfig()
+{
+    m_displayConfig.reset(new DisplayConfigStandIn);
+    return m_bus->registerService(QStringLiteral("org.gnome.Mutter.DisplayConfig"))
+        && m_bus->registerObject(QStringLiteral("/org/gnome/Mutter/DisplayConfig"), m_displayConfig.data(),
+                                 QDBusConnection::ExportAllProperties);
+}
+
+void SystemServices::setShieldActive(bool active)
+{
+    m_shield->m_active = active;
+    emit m_shield->ActiveChanged(active);
+}
+
+void SystemServices::setPowerSaveMode(int mode)
+{
+    m_displayConfig->m_powerSaveMode = mode;
+    announce(*m_bus, QStringLiteral("/org/gnome/Mutter/DisplayConfig"), QStringLiteral("org.gnome.Mutter.DisplayConfig"),
+             QStringLiteral("PowerSaveMode"), mode);
 }

@@ -7,9 +7,11 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 
+class DisplayConfigStandIn;
 class LoginManager;
 class LoginSession;
 class PowerDaemon;
+class ShieldStandIn;
 
 // A message bus of the test's own (dbus-daemon) for programs to take as
 // their system bus (DBUS_SYSTEM_BUS_ADDRESS), with the test process serving
@@ -34,6 +36,15 @@ public:
     void setLocked(bool locked);
     void setOnBattery(bool onBattery);
 
+    // GNOME's session services on the same bus, for programs that take it
+    // as their session bus too: the shell's shield (org.gnome.ScreenSaver,
+    // which a shell without GDM and logind does not own) and, where no
+    // mutter owns it, mutter's DisplayConfig with its PowerSaveMode.
+    bool serveShield();
+    bool serveDisplayConfig();
+    void setShieldActive(bool active);
+    void setPowerSaveMode(int mode);
+
 private:
     QTemporaryDir m_dir;
     QProcess m_daemon;
@@ -43,6 +54,8 @@ private:
     QScopedPointer<LoginManager> m_manager;
     QScopedPointer<LoginSession> m_session;
     QScopedPointer<PowerDaemon> m_power;
+    QScopedPointer<ShieldStandIn> m_shield;
+    QScopedPointer<DisplayConfigStandIn> m_displayConfig;
 };
 
 // What the login manager's objects answer; public for the bus to see.
@@ -74,4 +87,29 @@ class PowerDaemon : public QObject
 
 public:
     bool m_onBattery = false;
+};
+
+class ShieldStandIn : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.ScreenSaver")
+
+public:
+    bool m_active = false;
+
+public slots:
+    bool GetActive() const { return m_active; }
+
+signals:
+    void ActiveChanged(bool active);
+};
+
+class DisplayConfigStandIn : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.DisplayConfig")
+    Q_PROPERTY(int PowerSaveMode MEMBER m_powerSaveMode)
+
+public:
+    int m_powerSaveMode = 0;
 };

@@ -60,7 +60,7 @@ WaylandServer::~WaylandServer()
             m_server.waitForFinished(2000);
         }
     }
-    for (QProcess *helper : {&m_sessionManager, &m_pipeWire, &m_bus}) {
+    for (QProcess *helper : {&m_sessionManager, &m_pipeWire, &m_bus, &m_systemBus}) {
         if (helper->state() == QProcess::NotRunning)
             continue;
         helper->terminate();
@@ -81,6 +81,8 @@ bool WaylandServer::prepare()
         tools = {"cage", "Xwayland", "grim", "setpriv"}; // cage ends at once without Xwayland
     else if (m_compositor == Compositor::Mutter)
         tools = {"mutter", "dbus-daemon", "pipewire", "wireplumber", "gst-launch-1.0", "setpriv"};
+    else if (m_compositor == Compositor::GnomeShell)
+        tools = {"gnome-shell", "dbus-daemon", "pipewire", "wireplumber", "gst-launch-1.0", "setpriv"};
     for (const char *program : tools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(program));
@@ -120,29 +122,34 @@ bool WaylandServer::startSessionBus()
         return true;
     if (!prepare())
         return false;
-    const QString config = m_runtime.filePath(QStringLiteral("bus.conf"));
+    m_busAddress = startBus(m_bus, m_runtime.filePath(QStringLiteral("bus")));
+    return !m_busAddress.isEmpty();
+}
+
+QString WaylandServer::startBus(QProcess &bus, const QString &path)
+{
+    const QString config = path + QStringLiteral(".conf");
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return QString();
     file.write(QStringLiteral("<busconfig>\n"
                               "  <include>/usr/share/dbus-1/session.conf</include>\n"
                               "  <listen>unix:path=%1</listen>\n"
                               "  <policy context=\"default\"><allow user=\"%2\"/></policy>\n"
                               "</busconfig>\n")
-                   .arg(m_runtime.filePath(QStringLiteral("bus")))
+                   .arg(path)
                    .arg(geteuid())
                    .toUtf8());
     file.close();
     giveToUser(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    start(m_bus, {QStringLiteral("dbus-daemon"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                  QStringLiteral("--config-file=%1").arg(config)});
-    if (!m_bus.waitForReadyRead(20000)) {
-        m_error = QStringLiteral("the session bus did not start");
-        return false;
+    bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(bus, {QStringLiteral("dbus-daemon"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                QStringLiteral("--config-file=%1").arg(config)});
+    if (!bus.waitForReadyRead(20000)) {
+        m_error = QStringLiteral("a bus of the session did not start");
+        return QString();
     }
-    m_busAddress = QString::fromLocal8Bit(m_bus.readLine().trimmed());
-    return true;
+    return QString::fromLocal8Bit(bus.readLine().trimmed());
 }
 
 bool WaylandServer::start(const QSize &firstOutput, int outputs)
@@ -161,8 +168,13 @@ bool WaylandServer::start(const QSize &firstOutput, int outputs)
               {{QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1")},
                {QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1")},
                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
-    } else if (m_compositor == Compositor::Mutter) {
+    } else if (m_compositor == Compositor::Mutter || m_compositor == Compositor::GnomeShell) {
         if (!startSessionBus())
+            return false;
+        // The shell fails at its start without a system bus, on the login manager.
+        QString systemBus;
+        if (m_compositor == Compositor::GnomeShell
+            && (systemBus = startBus(m_systemBus, m_runtime.filePath(QStringLiteral("sysbus")))).isEmpty())
             return false;
         // PipeWire and its session manager first: mutter casts through them.
         m_pipeWire.setProcessChannelMode(QProcess::MergedChannels);
@@ -177,10 +189,17 @@ bool WaylandServer::start(const QSize &firstOutput, int outputs)
         m_sessionManager.setProcessChannelMode(QProcess::MergedChannels);
         m_sessionManager.setStandardOutputFile(m_runtime.filePath(QStringLiteral("wireplumber.log")));
         start(m_sessionManager, {QStringLiteral("wireplumber")});
-        start(m_server, {QStringLiteral("mutter"), QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                         QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
+        const bool shell = m_compositor == Compositor::GnomeShell;
+        start(m_server, {shell ? QStringLiteral("gnome-shell") : QStringLiteral("mutter"), QStringLiteral("--headless"),
+                         QStringLiteral("--wayland"), QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
                          QStringLiteral("%1x%2").arg(firstOutput.width()).arg(firstOutput.height()),
-                         QStringLiteral("--wayland-display"), QStringLiteral("wayland-1")});
+                         QStringLiteral("--wayland-display"), QStringLiteral("wayland-1")},
+              // Without its accessibility bus and settings daemon, which the
+              // session bus would start and leave running after the test.
+              shell ? QMap<QString, QString>{{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus},
+                                             {QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1")},
+                                             {QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory")}}
+                    : QMap<QString, QString>{});
     } else if (m_compositor == Compositor::Weston) {
         // --debug: weston-screenshooter may read the outputs back.
         start(m_server, {QStringLiteral("weston"), QStringLiteral("--debug"), QStringLiteral("--backend=headless-backend.so"),
@@ -217,6 +236,7 @@ bool WaylandServer::waitForStarted()
                        : m_compositor == Compositor::KWin   ? "KWin"
                        : m_compositor == Compositor::Weston ? "weston"
                        : m_compositor == Compositor::Mutter ? "mutter"
+                       : m_compositor == Compositor::GnomeShell ? "gnome-shell"
                                                             : "cage";
     m_error = QStringLiteral("%1 did not start: %2").arg(QLatin1String(name), QString::fromLocal8Bit(lines.last()));
     return false;

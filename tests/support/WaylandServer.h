@@ -19,7 +19,7 @@
 class WaylandServer
 {
 public:
-    enum class Compositor { Sway, KWin, Weston, Cage, Mutter };
+    enum class Compositor { Sway, KWin, Weston, Cage, Mutter, GnomeShell };
 
     explicit WaylandServer(Compositor compositor = Compositor::Sway);
     ~WaylandServer();
@@ -61,6 +61,8 @@ public:
 private:
     QStringList asUser(const QStringList &command, const QMap<QString, QString> &extra = {}) const;
     bool prepare();
+    // A bus of the session's user, listening at the path; its address.
+    QString startBus(QProcess &bus, const QString &path);
     bool waitForStarted();
     bool waitForSockets();
     QImage kwinScreenshot() const;
@@ -70,6 +72,7 @@ private:
     QTemporaryDir m_programs; // readable by the user
     QProcess m_server;
     QProcess m_bus;       // KWin's and mutter's session bus
+    QProcess m_systemBus; // the GNOME shell's, which it cannot start without
     QProcess m_pipeWire;  // mutter's screen casts
     QProcess m_sessionManager; // PipeWire's
     QString m_busAddress;

@@ -34,7 +34,7 @@ RiverWindow::~RiverWindow()
 
 bool RiverWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::UpdateRequest)
+    if (event->type() == QEvent::UpdateRequest && !m_asleep)
         drawAndPresent();
     return QWindow::event(event);
 }
@@ -43,7 +43,8 @@ bool RiverWindow::event(QEvent *event)
 // whenever it is uncovered.
 void RiverWindow::exposeEvent(QExposeEvent *)
 {
-    drawAndPresent();
+    if (!m_asleep)
+        drawAndPresent();
 }
 
 void RiverWindow::timerEvent(QTimerEvent *event)
@@ -58,6 +59,20 @@ void RiverWindow::setGrouped(bool grouped)
     m_grouped = grouped;
     if (grouped)
         m_tick.stop();
+}
+
+void RiverWindow::setAsleep(bool asleep)
+{
+    if (asleep == m_asleep)
+        return;
+    m_asleep = asleep;
+    if (asleep) {
+        m_tick.stop();
+        return;
+    }
+    if (m_context && !m_grouped)
+        m_tick.start(FrameTick::milliseconds, Qt::CoarseTimer, this);
+    requestUpdate();
 }
 
 void RiverWindow::drawAndPresent()
@@ -75,7 +90,7 @@ bool RiverWindow::createContext()
     m_context.swap(context);
     m_paintDevice.reset(new QOpenGLPaintDevice);
     m_river.initialize(target());
-    if (!m_grouped)
+    if (!m_grouped && !m_asleep)
         m_tick.start(FrameTick::milliseconds, Qt::CoarseTimer, this);
     return true;
 }

@@ -30,6 +30,9 @@ public:
     // In a FrameGroup, which ticks for its windows: the window keeps no tick
     // of its own, and draws and presents each frame when the group says.
     void setGrouped(bool grouped);
+    // Asleep, a window that ticks on its own draws nothing, not even when
+    // exposed; its clock runs on, and waking, it draws the current moment.
+    void setAsleep(bool asleep);
     // Draws the next frame without presenting it; false when it cannot be seen.
     bool draw();
     // Presents the frame drawn last.
@@ -61,5 +64,6 @@ private:
     QScopedPointer<QOpenGLPaintDevice> m_paintDevice;
     QBasicTimer m_tick;
     bool m_grouped = false;
+    bool m_asleep = false;
     std::function<bool()> m_nativeWindowCheck;
 };

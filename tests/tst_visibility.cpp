@@ -1,12 +1,12 @@
-// Whether the wallpaper draws: the one rule over every case, and the rule
+// Whether a window draws: the one rule over every case, and the rule
 // followed live as the power supplies change under a real window.
 
-#include "platform/visibility/WallpaperVisibility.h"
+#include "platform/visibility/Visibility.h"
 
 #include <QtTest>
 #include <QWindow>
 
-class TestWallpaperVisibility : public QObject
+class TestVisibility : public QObject
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ void writeLine(const QString &path, const QByteArray &line)
 
 } // namespace
 
-void TestWallpaperVisibility::initTestCase()
+void TestVisibility::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     // No login manager here: the session is never locked.
@@ -41,7 +41,7 @@ void TestWallpaperVisibility::initTestCase()
     qputenv("CORVANE_POWER_SUPPLY_DIR", QFile::encodeName(m_folder.filePath("supplies")));
 }
 
-void TestWallpaperVisibility::rule_data()
+void TestVisibility::rule_data()
 {
     QTest::addColumn<bool>("onBattery");
     QTest::addColumn<bool>("runOnBattery");
@@ -62,9 +62,9 @@ void TestWallpaperVisibility::rule_data()
     QTest::newRow("everything at once") << true << false << true << true << true << false;
 }
 
-void TestWallpaperVisibility::rule()
+void TestVisibility::rule()
 {
-    WallpaperVisibility::Facts facts;
+    Visibility::Facts facts;
     QFETCH(bool, onBattery);
     QFETCH(bool, runOnBattery);
     QFETCH(bool, locked);
@@ -76,17 +76,17 @@ void TestWallpaperVisibility::rule()
     facts.locked = locked;
     facts.blanked = blanked;
     facts.covered = covered;
-    QCOMPARE(WallpaperVisibility::draws(facts), draws);
+    QCOMPARE(Visibility::draws(facts), draws);
 }
 
-void TestWallpaperVisibility::followsThePower_data()
+void TestVisibility::followsThePower_data()
 {
     QTest::addColumn<bool>("runOnBattery");
     QTest::newRow("sleeps on battery") << false;
     QTest::newRow("asked to run on battery") << true;
 }
 
-void TestWallpaperVisibility::followsThePower()
+void TestVisibility::followsThePower()
 {
     QFETCH(bool, runOnBattery);
     const QString supplies = m_folder.filePath("supplies");
@@ -100,17 +100,19 @@ void TestWallpaperVisibility::followsThePower()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    WallpaperVisibility visibility(runOnBattery);
+    Visibility visibility(Visibility::wallpaper(runOnBattery));
     visibility.watch({&window});
     QCOMPARE(visibility.draws(&window), runOnBattery);
 
-    QSignalSpy changed(&visibility, &WallpaperVisibility::changed);
+    QSignalSpy changed(&visibility, &Visibility::changed);
     writeLine(supplies + "/AC/online", "1");
     writeLine(supplies + "/BAT0/status", "Charging");
     QTRY_VERIFY_WITH_TIMEOUT(visibility.draws(&window), 10000);
-    // The power watcher told of it, whatever the rule made of it.
-    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 10000);
+    // Told of it where the power counts; a window that draws on battery
+    // anyway follows no power supply at all.
+    if (!runOnBattery)
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 10000);
 }
 
-QTEST_MAIN(TestWallpaperVisibility)
-#include "tst_wallpapervisibility.moc"
+QTEST_MAIN(TestVisibility)
+#include "tst_visibility.moc"
