@@ -59,8 +59,7 @@ void TestKWin::cleanup()
 void TestKWin::startCovered(int outputs)
 {
     m_kwin.reset(new WaylandServer(WaylandServer::Compositor::KWin));
-    if (!m_kwin->start(outputSize, outputs))
-        QSKIP(qPrintable(m_kwin->error()));
+    QVERIFY2(m_kwin->start(outputSize, outputs), qPrintable(m_kwin->error()));
     const QString program = m_kwin->copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     QVERIFY(!program.isEmpty());
     m_saver.reset(new QProcess);

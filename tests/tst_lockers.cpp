@@ -102,8 +102,8 @@ private:
 void TestLockers::initTestCase()
 {
     // D-Bus's launcher is what a session without a bus would start.
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
-        QSKIP("dbus-launch (dbus-x11) is missing: a bus started without one could not be seen");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty(),
+             "dbus-launch (dbus-x11) is missing: a bus started without one could not be seen");
     QVERIFY(m_dir.isValid());
     // A private folder keeps Corvane.ini and Corvane.log ours.
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("program"))));
@@ -168,8 +168,7 @@ void TestLockers::xsecurelockResetKeepsFlying_data()
 void TestLockers::xsecurelockResetKeepsFlying()
 {
     QFETCH(bool, hackFolder);
-    if (QStandardPaths::findExecutable(QStringLiteral("xsecurelock")).isEmpty())
-        QSKIP("xsecurelock is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xsecurelock")).isEmpty(), "xsecurelock is not installed");
 
     const QString &marker = m_marker;
     QProcessEnvironment environment = runEnvironment();

@@ -71,8 +71,11 @@ QByteArray TestMonitors::xrandr(const QStringList &arguments)
 
 void TestMonitors::initTestCase()
 {
+    // A user's run of the suite has no root on purpose; Xorg's dummy driver needs it.
     if (geteuid() != 0)
         QSKIP("Xorg with the dummy driver needs root");
+    const QString missing = XServer::xorgDummyMissing();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_server.startXorgDummy());
     m_windows.reset(new XWindows(m_server.display()));
     QVERIFY(m_windows->isOpen());

@@ -538,6 +538,7 @@ void TestView::scaledFrame()
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // A developer's own scaled display, not the suite's virtual one.
     if (view.devicePixelRatioF() != 1.0)
         QSKIP("the expected sizes are for a screen without scaling");
 

@@ -142,6 +142,7 @@ void TestViewSamples::probedRenderer()
     const QByteArray renderer = ownRenderer();
     QVERIFY(!renderer.isEmpty());
     const int samples = expectedSamples(renderer);
+    // A driver other than the ones the suite runs on: nothing known to compare with.
     if (samples < 0)
         QSKIP(qPrintable(QStringLiteral("no expectation for the renderer \"%1\"").arg(QString::fromLatin1(renderer))));
 
@@ -173,6 +174,7 @@ void TestViewSamples::environmentOverrides()
 
     if (samples < 0) {
         samples = expectedSamples(ownRenderer());
+        // As above: a driver the suite does not know.
         if (samples < 0)
             QSKIP("no expectation for this renderer");
     }

@@ -57,8 +57,7 @@ private:
 
 void TestWallpaperWayland::initTestCase()
 {
-    if (!m_sway.start(outputSize))
-        QSKIP(qPrintable(m_sway.error()));
+    QVERIFY2(m_sway.start(outputSize), qPrintable(m_sway.error()));
     m_program = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_settings = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
     m_input = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));

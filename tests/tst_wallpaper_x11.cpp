@@ -96,7 +96,6 @@ private:
 
     XServer m_server;
     SystemServices m_services;
-    bool m_servicesRun = false;
     QScopedPointer<XWindows> m_windows;
     QList<XWindowId> m_opened; // by the cases, destroyed after each
     QTemporaryDir m_runtime; // the session's XDG_RUNTIME_DIR, where the lock lies
@@ -111,9 +110,7 @@ void TestWallpaperX11::initTestCase()
     QVERIFY(m_server.startXvfb({QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height())}));
     m_windows.reset(new XWindows(m_server.display()));
     QVERIFY(m_windows->isOpen());
-    m_servicesRun = m_services.start();
-    if (!m_servicesRun)
-        qWarning("%s: the cases of the system bus are skipped", qPrintable(m_services.error()));
+    QVERIFY2(m_services.start(), qPrintable(m_services.error()));
 }
 
 void TestWallpaperX11::cleanup()
@@ -123,8 +120,7 @@ void TestWallpaperX11::cleanup()
         m_windows->destroy(window);
     m_opened.clear();
     m_server.run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
-    if (m_servicesRun)
-        m_services.setLocked(false);
+    m_services.setLocked(false);
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished();
@@ -141,8 +137,7 @@ void TestWallpaperX11::start(QProcess &process, const XServer &server, const QSt
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("XDG_SESSION_ID"));
-    if (m_servicesRun)
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_services.address());
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_services.address());
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
@@ -189,8 +184,7 @@ void TestWallpaperX11::withoutWindowManager()
 // keys, buttons and moves leave it running.
 void TestWallpaperX11::underWindowsAndDeafToInput()
 {
-    if (!m_server.startWindowManager())
-        QSKIP(qPrintable(m_server.error()));
+    QVERIFY2(m_server.startWindowManager(), qPrintable(m_server.error()));
     m_process.reset(new QProcess);
     start(*m_process, m_server);
     FrameWatch frames(*m_process);
@@ -238,10 +232,7 @@ void TestWallpaperX11::asleepWhenUnseen()
 {
     QFETCH(QString, how);
     QFETCH(bool, asleep);
-    if (!m_server.startWindowManager())
-        QSKIP(qPrintable(m_server.error()));
-    if (how == QLatin1String("locked") && !m_servicesRun)
-        QSKIP(qPrintable(m_services.error()));
+    QVERIFY2(m_server.startWindowManager(), qPrintable(m_server.error()));
 
     m_process.reset(new QProcess);
     start(*m_process, m_server);
@@ -324,10 +315,7 @@ void TestWallpaperX11::asleepOnBattery()
         writeFile(battery + QStringLiteral("/status"), in ? "Charging" : "Discharging");
     };
     QMap<QString, QString> extra;
-    if (upower) {
-        if (!m_servicesRun)
-            QSKIP(qPrintable(m_services.error()));
-    } else {
+    if (!upower) {
         writeFile(mains + QStringLiteral("/type"), "Mains");
         writeFile(battery + QStringLiteral("/type"), "Battery");
         writeFile(battery + QStringLiteral("/scope"), "System");

@@ -61,8 +61,7 @@ private:
 
 void TestWayland::initTestCase()
 {
-    if (!m_sway.start(outputSize))
-        QSKIP(qPrintable(m_sway.error()));
+    QVERIFY2(m_sway.start(outputSize), qPrintable(m_sway.error()));
     m_saver = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
     m_moving = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_input = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
@@ -223,8 +222,7 @@ void TestWayland::dialogDrawsPreview()
 void TestWayland::withoutLayerShell()
 {
     WaylandServer weston(WaylandServer::Compositor::Weston);
-    if (!weston.start(outputSize))
-        QSKIP(qPrintable(weston.error()));
+    QVERIFY2(weston.start(outputSize), qPrintable(weston.error()));
     const QString program = weston.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_process.reset(new QProcess);
     m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);

@@ -212,13 +212,16 @@ bool WaylandServer::waitForStarted()
         return true;
     QFile log(m_runtime.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
-    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    // The log's end goes into the failure: a host that crashes at start says why there.
+    QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    lines = lines.mid(qMax(0, lines.size() - 20));
     const char *name = m_compositor == Compositor::Sway     ? "sway"
                        : m_compositor == Compositor::KWin   ? "KWin"
                        : m_compositor == Compositor::Weston ? "weston"
                        : m_compositor == Compositor::Mutter ? "mutter"
                                                             : "cage";
-    m_error = QStringLiteral("%1 did not start: %2").arg(QLatin1String(name), QString::fromLocal8Bit(lines.last()));
+    m_error = QStringLiteral("%1 did not start; its log ends:\n%2")
+                  .arg(QLatin1String(name), QString::fromLocal8Bit(lines.join('\n')));
     return false;
 }
 
