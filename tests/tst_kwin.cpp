@@ -18,8 +18,7 @@ const int patience = 60000;
 // The whole workspace, outputs side by side, shows the picture on every one.
 bool covered(const QImage &shot, int outputs)
 {
-    return shot.size() == QSize(outputSize.width() * outputs, outputSize.height())
-        && PictureMeasures::movingFixtureCovers(shot, PictureMeasures::sideBySide(outputSize, outputs));
+    return PictureMeasures::movingFixtureCoversSideBySide(shot, outputSize, outputs);
 }
 
 } // namespace

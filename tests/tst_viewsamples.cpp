@@ -1,6 +1,7 @@
 // The samples a pixel the views ask for: none on a software renderer, 4
 // elsewhere, CORVANE_SAMPLES over both; the program probes the driver once
 // and its views ask for what the renderer they get calls for.
+#include "support/WarningCapture.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 #include "view/ViewSamples.h"
@@ -49,14 +50,6 @@ QByteArray ownRenderer()
     const QByteArray renderer = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
     context.doneCurrent();
     return renderer;
-}
-
-QStringList capturedWarnings;
-
-void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings << message;
 }
 
 }
@@ -179,10 +172,9 @@ void TestViewSamples::environmentOverrides()
             QSKIP("no expectation for this renderer");
     }
     qputenv("CORVANE_SAMPLES", value);
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    WarningCapture capture;
     const int count = ViewSamples::count();
-    qInstallMessageHandler(previous);
+    const QStringList capturedWarnings = capture.finish();
     QCOMPARE(count, samples);
     QCOMPARE(capturedWarnings.size(), warned ? 1 : 0);
     if (warned)

@@ -1,4 +1,5 @@
 #include "support/Checks.h"
+#include "support/Files.h"
 #include "support/PictureMeasures.h"
 #include "support/FrameWatch.h"
 #include "support/SystemServices.h"
@@ -27,21 +28,10 @@ const QRgb windowColour = 0xff336699;
 
 // The moving fixture keeps green at 0.9 under the vignette and its red and
 // blue add up to green / 0.9; a bare root is black.
-bool drawnAt(const QImage &shot, const QPoint &at)
-{
-    const QRgb pixel = shot.pixel(at);
-    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
-}
-
+// The moving fixture on the whole screen.
 bool covered(const QImage &shot)
 {
-    if (shot.size() != screenSize)
-        return false;
-    const QRect inside = shot.rect().adjusted(0, 0, -1, -1);
-    for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
-        if (!drawnAt(shot, at))
-            return false;
-    return true;
+    return PictureMeasures::movingFixtureCoversSideBySide(shot, screenSize, 1);
 }
 
 int pixelsOf(const QImage &shot, QRgb colour)
@@ -51,14 +41,6 @@ int pixelsOf(const QImage &shot, QRgb colour)
         for (int x = 0; x < shot.width(); ++x)
             count += shot.pixel(x, y) == colour;
     return count;
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text + '\n');
 }
 
 } // namespace
@@ -175,7 +157,7 @@ void TestWallpaperX11::withoutWindowManager()
         QVERIFY(frames.waitForFrames(0, 3));
         shot = m_server.screenshot();
         QCOMPARE(pixelsOf(shot, windowColour), place.width() * place.height());
-        QVERIFY(drawnAt(shot, place.topLeft() - QPoint(1, 1)));
+        QVERIFY(PictureMeasures::showsMovingFixture(shot, place.topLeft() - QPoint(1, 1)));
     }
     m_windows->destroy(window);
 }
@@ -311,24 +293,24 @@ void TestWallpaperX11::asleepOnBattery()
     auto plug = [&](bool in) {
         if (upower)
             return m_services.setOnBattery(!in);
-        writeFile(mains + QStringLiteral("/online"), in ? "1" : "0");
-        writeFile(battery + QStringLiteral("/status"), in ? "Charging" : "Discharging");
+        return Files::write(mains + QStringLiteral("/online"), in ? "1\n" : "0\n")
+            && Files::write(battery + QStringLiteral("/status"), in ? "Charging\n" : "Discharging\n");
     };
     QMap<QString, QString> extra;
     if (!upower) {
-        writeFile(mains + QStringLiteral("/type"), "Mains");
-        writeFile(battery + QStringLiteral("/type"), "Battery");
-        writeFile(battery + QStringLiteral("/scope"), "System");
+        QVERIFY(Files::write(mains + QStringLiteral("/type"), "Mains\n"));
+        QVERIFY(Files::write(battery + QStringLiteral("/type"), "Battery\n"));
+        QVERIFY(Files::write(battery + QStringLiteral("/scope"), "System\n"));
         extra.insert(QStringLiteral("CORVANE_POWER_SUPPLY_DIR"), supplies.path());
     }
-    plug(true);
+    QVERIFY(plug(true));
 
     m_process.reset(new QProcess);
     start(*m_process, m_server, options, extra);
     FrameWatch frames(*m_process);
     QVERIFY(frames.waitForFrames(0, 5));
 
-    plug(false);
+    QVERIFY(plug(false));
     if (!asleep) {
         // Longer than the supplies take to be read again.
         QVERIFY(frames.waitForFrames(0, 60));
@@ -337,7 +319,7 @@ void TestWallpaperX11::asleepOnBattery()
     expectAsleep(*m_process, frames);
     if (QTest::currentTestFailed())
         return;
-    plug(true);
+    QVERIFY(plug(true));
     QVERIFY2(frames.waitForFrames(0, 3), "it did not wake");
 }
 
