@@ -1,7 +1,7 @@
 #include "view/SceneSupport.h"
 
 #include "view/DriverProbe.h"
-#include "view/ShaderLog.h"
+#include "view/FailureLog.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -97,7 +97,7 @@ QString probe(bool needsFramebuffers)
     const DriverProbe::Findings &found = DriverProbe::findings();
     const QString line = needsFramebuffers ? found.framebufferShortfall : found.shortfall;
     if (!line.isEmpty())
-        ShaderLog::write(line.toUtf8() + '\n');
+        FailureLog::write(line.toUtf8() + '\n');
     return line;
 }
 

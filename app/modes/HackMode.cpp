@@ -4,13 +4,12 @@
 #include "app/host/HostEmbedding.h"
 #include "app/host/HostWindowX11.h"
 #include "app/session/QuitOnSignal.h"
+#include "view/Messages.h"
 #include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
 #include <QScopedPointer>
-
-#include <cstdio>
 
 namespace {
 
@@ -19,9 +18,9 @@ const char daemonWindowVariable[] = "XSCREENSAVER_WINDOW";
 
 const QSize ownWindowSize(640, 360);
 
-int fail(const QString &program, const QString &message)
+int fail(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(message));
+    Messages::print(message);
     return 1;
 }
 
@@ -53,19 +52,19 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
 
 } // namespace
 
-int runHack(const HackOptions &options, const QString &program)
+int runHack(const HackOptions &options)
 {
     QString error;
     const HostWindow::Handle host = hostWindow(options, error);
     if (!error.isEmpty())
-        return fail(program, error);
+        return fail(error);
     if (host != 0 && !HostWindow::isWindow(host))
-        return fail(program, QStringLiteral("no window %1").arg(hexId(host)));
+        return fail(QStringLiteral("no window %1").arg(hexId(host)));
 
     // The daemon shows its own blank screen when a hack ends.
     const QString shortfall = SceneSupport::probe(false);
     if (!shortfall.isEmpty())
-        return fail(program, shortfall);
+        return fail(shortfall);
 
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;
@@ -91,7 +90,7 @@ int runHack(const HackOptions &options, const QString &program)
     if (options.target == HackOptions::Target::Root && !onRoot)
         view->setCursor(Qt::BlankCursor);
     if (!embedding.embed())
-        return fail(program, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
+        return fail(QStringLiteral("cannot draw into window %1").arg(hexId(host)));
     embedding.show();
     if (onRoot)
         view->lower(); // a background, under every other window

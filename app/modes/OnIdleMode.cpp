@@ -7,18 +7,15 @@
 #include "app/idle/X11IdleTime.h"
 #include "app/session/QuitOnSignal.h"
 #include "app/session/SingleInstance.h"
+#include "view/Messages.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-
-#include <cstdio>
 
 namespace {
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(QCoreApplication::arguments().value(0)).fileName()),
-                 qPrintable(message));
+    Messages::print(message);
     return 1;
 }
 

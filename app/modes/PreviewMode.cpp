@@ -1,18 +1,17 @@
 #include "app/modes/PreviewMode.h"
 
 #include "app/host/QtPreview.h"
+#include "view/Messages.h"
 #include "view/SceneSupport.h"
 
 #include <QApplication>
-
-#include <cstdio>
 
 int runPreview(const QString &hostWindow)
 {
     // The settings page shows its own blank area.
     const QString shortfall = SceneSupport::probe(false);
     if (!shortfall.isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        Messages::print(shortfall);
         return 1;
     }
     QtPreview *preview = new QtPreview(hostWindow);

@@ -5,24 +5,22 @@
 #include "app/session/QuitOnSignal.h"
 #include "app/session/SingleInstance.h"
 #include "app/visibility/WallpaperVisibility.h"
+#include "view/Messages.h"
 #include "view/SceneSupport.h"
 
 #include <QApplication>
 #include <QScreen>
 
-#include <cstdio>
-
 int runWallpaper(const WallpaperOptions &options, bool layerShell)
 {
     SingleInstance instance(QStringLiteral("corvane-wallpaper"));
     if (!instance.acquire()) {
-        std::fprintf(stderr, "Corvane: a wallpaper is already running on this display (%s)\n",
-                     qPrintable(instance.path()));
+        Messages::print(QStringLiteral("a wallpaper is already running on this display (%1)").arg(instance.path()));
         return 1;
     }
     const QString shortfall = SceneSupport::probe(false);
     if (!shortfall.isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        Messages::print(shortfall);
         return 1;
     }
     QuitOnSignal quitOnSignal;

@@ -1,4 +1,4 @@
-#include "view/ShaderLog.h"
+#include "view/FailureLog.h"
 
 #include "view/settings/SettingsPaths.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTextCodec>
 
-namespace ShaderLog {
+namespace FailureLog {
 
 void write(const QByteArray &text)
 {
