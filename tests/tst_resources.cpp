@@ -458,7 +458,9 @@ void TestResources::iconPictures()
 void TestResources::resourceScriptCompiles()
 {
     const QString windres = QStandardPaths::findExecutable("x86_64-w64-mingw32-windres");
-    QVERIFY2(!windres.isEmpty(), "x86_64-w64-mingw32-windres is not installed");
+    // The Debian package's build does not depend on the cross tools.
+    if (windres.isEmpty())
+        QSKIP("x86_64-w64-mingw32-windres is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("Corvane.res");

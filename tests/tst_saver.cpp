@@ -112,11 +112,14 @@ void TestSaver::startServer(const QString &server, const QStringList &screens)
             m_windowRects.append({QRect(0, 0, size.at(0).toInt(), size.at(1).toInt())});
         }
     } else {
-        // A user's run of the suite has no root on purpose; Xorg's dummy driver needs it.
+        // A user's run of the suite has no root on purpose, and the Debian
+        // package's build does not depend on Xorg: both skip. Installed and
+        // run as root, Xorg must start.
         if (geteuid() != 0)
             QSKIP("Xorg with the dummy driver needs root");
         const QString missing = XServer::xorgDummyMissing();
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
         QVERIFY2(m_server->startXorgDummy(), "Xorg did not start");
         QVector<QRect> monitors = m_server->placeMonitors(screens);
         QVERIFY2(!monitors.isEmpty(), "xrandr could not place the monitors");
