@@ -87,7 +87,9 @@ QRect TestWallpaperWayland::openWindow(QProcess &process)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_sway.start(process, {m_settings});
     QRect place;
-    QTest::qWaitFor([&] { return !(place = m_sway.visibleWindow(QStringLiteral("Settings"))).isNull(); }, patience);
+    if (!QTest::qWaitFor([&] { return !(place = m_sway.visibleWindow(QStringLiteral("Settings"))).isNull(); },
+                         patience))
+        return QRect();
     return place;
 }
 

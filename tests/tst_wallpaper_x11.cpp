@@ -291,8 +291,10 @@ void TestWallpaperX11::asleepOnBattery()
     const QString battery = supplies.filePath(QStringLiteral("BAT0"));
     const bool upower = source == QLatin1String("upower");
     auto plug = [&](bool in) {
-        if (upower)
-            return m_services.setOnBattery(!in);
+        if (upower) {
+            m_services.setOnBattery(!in);
+            return true;
+        }
         return Files::write(mains + QStringLiteral("/online"), in ? "1\n" : "0\n")
             && Files::write(battery + QStringLiteral("/status"), in ? "Charging\n" : "Discharging\n");
     };
