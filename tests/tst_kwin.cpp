@@ -36,7 +36,7 @@ private slots:
 
 private:
     // KWin with the given outputs and the saver on them, drawn over all;
-    // no saver when KWin cannot run here (skipped).
+    // the test fails when KWin does not start.
     void startCovered(int outputs);
     // Waits until the picture has changed the given number of times.
     bool waitForFrames(int frames);

@@ -61,7 +61,7 @@ private slots:
     void signalEndsAll();
 
 private:
-    // The host for a row: "mutter" or "x11"; skipped where it cannot run.
+    // The host for a row: "mutter", "kwin" or "x11"; the row fails when it does not start.
     void startHost(const QString &host);
     // The watcher on the host, with the delay of the cases.
     void startWatcher(QProcess &process, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);

@@ -28,10 +28,17 @@ const QRgb windowColour = 0xff336699;
 
 // The moving fixture keeps green at 0.9 under the vignette and its red and
 // blue add up to green / 0.9; a bare root is black.
-// The moving fixture on the whole screen.
+// The moving fixture at the screen's corners: the window manager may place
+// a window of the test's over the middle.
 bool covered(const QImage &shot)
 {
-    return PictureMeasures::movingFixtureCoversSideBySide(shot, screenSize, 1);
+    if (shot.size() != screenSize)
+        return false;
+    const QRect inside = shot.rect().adjusted(0, 0, -1, -1);
+    for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+        if (!PictureMeasures::showsMovingFixture(shot, at))
+            return false;
+    return true;
 }
 
 int pixelsOf(const QImage &shot, QRgb colour)
