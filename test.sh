@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Corvane and runs every test under a virtual X server with Mesa's software OpenGL.
+# Arguments go to ctest: ./test.sh -L unit runs the quick set, ./test.sh -R tst_hack one test.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/bootstrap.sh test
 
 export LIBGL_ALWAYS_SOFTWARE=1
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --output-on-failure -j2 -LE bench
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --output-on-failure -j2 -LE bench "$@"

@@ -2,10 +2,10 @@
 #include "app/modes/ConfigurationMode.h"
 #include "app/modes/PreviewMode.h"
 #include "app/modes/SaverMode.h"
+#include "core/log/Messages.h"
 #include "view/ViewSamples.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -31,8 +31,7 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     const Command command = readCommand(arguments);
     if (!command.error.isEmpty()) {
-        const QString program = QFileInfo(arguments.value(0)).fileName();
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(command.error));
+        Messages::print(command.error);
         return 1;
     }
     if (command.mode == Mode::Help) {
@@ -51,7 +50,7 @@ int main(int argc, char **argv)
         return runOnIdle(argc, argv, command.onIdle);
     PlatformChoice platform(command);
     if (!platform.error().isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(platform.error()));
+        Messages::print(platform.error());
         return 1;
     }
 #endif
@@ -60,7 +59,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
     const QString shellError = platform.confirmLayerShell();
     if (!shellError.isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shellError));
+        Messages::print(shellError);
         return 1;
     }
     const bool layerShell = platform.layerShell();
@@ -75,7 +74,7 @@ int main(int argc, char **argv)
         return runPreview(command.window);
 #ifndef Q_OS_WIN
     case Mode::Hack:
-        return runHack(command.hack, QFileInfo(arguments.value(0)).fileName());
+        return runHack(command.hack);
     case Mode::Wallpaper:
         return runWallpaper(command.wallpaper, layerShell);
 #endif

@@ -311,7 +311,7 @@ void TestHack::rejectsBadStarts()
         const QString errors = QString::fromLocal8Bit(hack.readAllStandardError());
         const QByteArray report = name + ": " + errors.toLocal8Bit();
         QVERIFY2(hack.exitStatus() == QProcess::NormalExit && hack.exitCode() != 0, report.constData());
-        QVERIFY2(errors.startsWith(QStringLiteral("corvane: ")), report.constData());
+        QVERIFY2(errors.startsWith(QStringLiteral("Corvane: ")), report.constData());
         QVERIFY2(errors.endsWith(QLatin1Char('\n')) && errors.count(QLatin1Char('\n')) == 1, report.constData());
         QVERIFY2(errors.contains(cases[i].shown), report.constData());
     }

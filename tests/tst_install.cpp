@@ -56,6 +56,7 @@ void writeIni(const QString &path, int texture)
 
 void TestInstall::initTestCase()
 {
+    // A user's run of the suite has no root on purpose; switching users needs it.
     if (geteuid() != 0)
         QSKIP("running the program as another user needs root");
     QVERIFY(m_server.startXvfb({QStringLiteral("800x600x24")}));

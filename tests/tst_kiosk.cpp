@@ -70,8 +70,7 @@ void TestKiosk::fillsOutputFramelessIn8Bits()
     QMap<QString, QString> extra{{QStringLiteral("CORVANE_FRAME_STATS"), QStringLiteral("1")}};
     if (!toolkitDecorations)
         extra.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
-    if (!cage.startKiosk({program, QStringLiteral("/s")}, extra))
-        QSKIP(qPrintable(cage.error()));
+    QVERIFY2(cage.startKiosk({program, QStringLiteral("/s")}, extra), qPrintable(cage.error()));
 
     // The river once it shows: a picture of many colours.
     QImage shot;

@@ -18,8 +18,7 @@ const int patience = 60000;
 // The whole workspace, outputs side by side, shows the picture on every one.
 bool covered(const QImage &shot, int outputs)
 {
-    return shot.size() == QSize(outputSize.width() * outputs, outputSize.height())
-        && PictureMeasures::movingFixtureCovers(shot, PictureMeasures::sideBySide(outputSize, outputs));
+    return PictureMeasures::movingFixtureCoversSideBySide(shot, outputSize, outputs);
 }
 
 } // namespace
@@ -37,7 +36,7 @@ private slots:
 
 private:
     // KWin with the given outputs and the saver on them, drawn over all;
-    // no saver when KWin cannot run here (skipped).
+    // the test fails when KWin does not start.
     void startCovered(int outputs);
     // Waits until the picture has changed the given number of times.
     bool waitForFrames(int frames);
@@ -59,8 +58,7 @@ void TestKWin::cleanup()
 void TestKWin::startCovered(int outputs)
 {
     m_kwin.reset(new WaylandServer(WaylandServer::Compositor::KWin));
-    if (!m_kwin->start(outputSize, outputs))
-        QSKIP(qPrintable(m_kwin->error()));
+    QVERIFY2(m_kwin->start(outputSize, outputs), qPrintable(m_kwin->error()));
     const QString program = m_kwin->copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     QVERIFY(!program.isEmpty());
     m_saver.reset(new QProcess);

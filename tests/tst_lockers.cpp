@@ -3,6 +3,7 @@
 // killing its process group. A session without a bus gets none started: no
 // process of a run outlives it.
 
+#include "support/Files.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 
@@ -41,16 +42,10 @@ StatsLine lastStats(const QByteArray &text)
     return last;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool isRunning(pid_t pid)
 {
     // A zombie is gone for the user; its parent has not reaped it yet.
-    const QByteArray status = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray status = Files::read(QStringLiteral("/proc/%1/stat").arg(pid));
     const int close = status.lastIndexOf(')');
     return close > 0 && status.size() > close + 2 && status.at(close + 2) != 'Z';
 }
@@ -65,10 +60,10 @@ QStringList processesOfRun(const QString &marker)
         const int pid = entry.toInt(&numeric);
         if (!numeric || pid == getpid() || !isRunning(pid))
             continue;
-        const QList<QByteArray> variables = readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
+        const QList<QByteArray> variables = Files::read(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
         if (variables.contains(needle))
             found << QStringLiteral("%1 %2").arg(pid).arg(
-                QString::fromLocal8Bit(readFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed()));
+                QString::fromLocal8Bit(Files::read(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed()));
     }
     return found;
 }
@@ -102,8 +97,8 @@ private:
 void TestLockers::initTestCase()
 {
     // D-Bus's launcher is what a session without a bus would start.
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
-        QSKIP("dbus-launch (dbus-x11) is missing: a bus started without one could not be seen");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty(),
+             "dbus-launch (dbus-x11) is missing: a bus started without one could not be seen");
     QVERIFY(m_dir.isValid());
     // A private folder keeps Corvane.ini and Corvane.log ours.
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("program"))));
@@ -168,8 +163,7 @@ void TestLockers::xsecurelockResetKeepsFlying_data()
 void TestLockers::xsecurelockResetKeepsFlying()
 {
     QFETCH(bool, hackFolder);
-    if (QStandardPaths::findExecutable(QStringLiteral("xsecurelock")).isEmpty())
-        QSKIP("xsecurelock is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xsecurelock")).isEmpty(), "xsecurelock is not installed");
 
     const QString &marker = m_marker;
     QProcessEnvironment environment = runEnvironment();
@@ -195,23 +189,23 @@ void TestLockers::xsecurelockResetKeepsFlying()
 
     const QString pidFile = saver + QStringLiteral(".pid");
     const QString errFile = saver + QStringLiteral(".err");
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).trimmed().toInt() > 0, drawDeadline);
-    const pid_t pid = readFile(pidFile).trimmed().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(pidFile).trimmed().toInt() > 0, drawDeadline);
+    const pid_t pid = Files::read(pidFile).trimmed().toInt();
     // Flying: frames counted, and the river on the locker's screen.
-    QTRY_VERIFY_WITH_TIMEOUT(lastStats(readFile(errFile)).frame > 0, drawDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(lastStats(Files::read(errFile)).frame > 0, drawDeadline);
     QTRY_VERIFY_WITH_TIMEOUT(colourCount(m_server->screenshot()) > 64, drawDeadline);
 
     // The locker's reset, as it sends it: to the saver's process group.
-    const StatsLine before = lastStats(readFile(errFile));
+    const StatsLine before = lastStats(Files::read(errFile));
     const pid_t group = getpgid(pid);
     QVERIFY(group > 1);
     QCOMPARE(::kill(-group, SIGUSR1), 0);
     // Two more seconds of frames from the same process, on the same clock.
-    QTRY_VERIFY_WITH_TIMEOUT(lastStats(readFile(errFile)).frame >= before.frame + 2
-                                 && lastStats(readFile(errFile)).seconds >= before.seconds + 2.0,
+    QTRY_VERIFY_WITH_TIMEOUT(lastStats(Files::read(errFile)).frame >= before.frame + 2
+                                 && lastStats(Files::read(errFile)).seconds >= before.seconds + 2.0,
                              drawDeadline);
     QVERIFY2(isRunning(pid), "the reset ended the saver");
-    QCOMPARE(readFile(pidFile).trimmed().toInt(), int(pid)); // not started again
+    QCOMPARE(Files::read(pidFile).trimmed().toInt(), int(pid)); // not started again
     QVERIFY(colourCount(m_server->screenshot()) > 64);
 
     // Nobody types a password here: the locker ends on SIGTERM, and its saver with it.

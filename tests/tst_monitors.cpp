@@ -71,8 +71,14 @@ QByteArray TestMonitors::xrandr(const QStringList &arguments)
 
 void TestMonitors::initTestCase()
 {
+    // A user's run of the suite has no root on purpose, and the Debian
+    // package's build does not depend on Xorg: both skip. Installed and run
+    // as root, Xorg must start.
     if (geteuid() != 0)
         QSKIP("Xorg with the dummy driver needs root");
+    const QString missing = XServer::xorgDummyMissing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     QVERIFY(m_server.startXorgDummy());
     m_windows.reset(new XWindows(m_server.display()));
     QVERIFY(m_windows->isOpen());

@@ -4,6 +4,7 @@
 // and still ends on input; the dialog says why it has no preview; the
 // preview and the hack end with status 1 and one line.
 
+#include "support/Files.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 #include "ui/QtSettings.h"
@@ -21,12 +22,6 @@
 namespace {
 
 const int deadline = 30000;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What a short driver's line must say: what it offers and what is needed.
 bool namesOfferAndNeed(const QByteArray &line)
@@ -171,7 +166,7 @@ void TestOldGl::previewAndHackEndWithOneLine()
     QCOMPARE(corvane.exitCode(), 1);
     const QList<QByteArray> lines = errors.trimmed().split('\n');
     QVERIFY2(lines.size() == 1 && namesOfferAndNeed(lines.first()), errors.constData());
-    const QByteArray log = readFile(m_log);
+    const QByteArray log = Files::read(m_log);
     QVERIFY2(log.count('\n') == 1 && namesOfferAndNeed(log), log.constData());
     QCOMPARE(m_windows->children(host).size(), size_t(0)); // nothing put into the host
     m_windows->destroy(host);
@@ -206,7 +201,7 @@ void TestOldGl::saverShowsBlackAndEnds()
     };
     QTRY_VERIFY_WITH_TIMEOUT(statsLines() > 0, deadline);
     QTRY_COMPARE_WITH_TIMEOUT(brightest(m_server.screenshot()), 0, deadline);
-    const QByteArray log = readFile(m_log);
+    const QByteArray log = Files::read(m_log);
     QVERIFY2(log.count('\n') == 1 && namesOfferAndNeed(log), log.constData());
     QCOMPARE(saver.state(), QProcess::Running);
 
@@ -263,7 +258,7 @@ void TestOldGl::dialogSaysWhyNoPreview()
         QCOMPARE(textures->currentIndex(), 2);
         textures->setCurrentIndex(4);
     }
-    const QByteArray text = readFile(ini);
+    const QByteArray text = Files::read(ini);
     QVERIFY2(text == "[General]\nTexture=4\n", text.constData());
     QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvane/Corvane.ini")));
 }
@@ -283,7 +278,7 @@ void TestOldGl::dialogProcessRunsAndEnds()
                                            &found),
                               !found.trimmed().isEmpty()),
                              deadline);
-    QVERIFY(namesOfferAndNeed(readFile(m_log)));
+    QVERIFY(namesOfferAndNeed(Files::read(m_log)));
     QCOMPARE(dialog.state(), QProcess::Running);
     dialog.terminate();
     QVERIFY(dialog.waitForFinished(10000));

@@ -61,7 +61,7 @@ private slots:
     void signalEndsAll();
 
 private:
-    // The host for a row: "mutter" or "x11"; skipped where it cannot run.
+    // The host for a row: "mutter", "kwin" or "x11"; the row fails when it does not start.
     void startHost(const QString &host);
     // The watcher on the host, with the delay of the cases.
     void startWatcher(QProcess &process, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
@@ -98,18 +98,15 @@ void TestOnIdle::cleanup()
 void TestOnIdle::startHost(const QString &host)
 {
     m_host = host;
-    // Kept only once it runs: a case goes on only with a host.
     if (host == QLatin1String("mutter")) {
         QScopedPointer<MutterSession> mutter(new MutterSession);
-        if (!mutter->start(monitorSize))
-            QSKIP(qPrintable(mutter->error()));
+        QVERIFY2(mutter->start(monitorSize), qPrintable(mutter->error()));
         m_mutter.swap(mutter);
         return;
     }
     if (host == QLatin1String("kwin")) {
         QScopedPointer<WaylandServer> kwin(new WaylandServer(WaylandServer::Compositor::KWin));
-        if (!kwin->start(kwinOutputSize))
-            QSKIP(qPrintable(kwin->error()));
+        QVERIFY2(kwin->start(kwinOutputSize), qPrintable(kwin->error()));
         m_kwin.swap(kwin);
         return;
     }

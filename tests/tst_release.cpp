@@ -4,6 +4,8 @@
 // carries, and the software centres' metadata.
 // The installer's behaviour on a Windows system is tools/windows/test.sh's.
 
+#include "support/Files.h"
+
 #include <QtTest>
 
 #include <QDataStream>
@@ -50,19 +52,6 @@ Run run(const QString &program, const QStringList &arguments, const QProcessEnvi
     result.output = QString::fromLocal8Bit(process.readAll());
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The smallest 64-bit Windows GUI program the signing tool accepts: headers,
@@ -158,7 +147,7 @@ bool makeAuthority(const QString &folder, const QString &name, Authority &made)
             qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), qPrintable(r.output));
         return r.status == 0;
     };
-    if (!writeFile(folder + QStringLiteral("/leaf.ext"),
+    if (!Files::write(folder + QStringLiteral("/leaf.ext"),
                    "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n"))
         return false;
     if (!ok({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
@@ -183,16 +172,16 @@ bool makeTimeStampSigner(const QString &folder, QString &config)
             qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), qPrintable(r.output));
         return r.status == 0;
     };
-    if (!writeFile(folder + QStringLiteral("/tsa.ext"), "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+    if (!Files::write(folder + QStringLiteral("/tsa.ext"), "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
                                                         "extendedKeyUsage=critical,timeStamping\n")
-        || !writeFile(folder + QStringLiteral("/tsa.serial"), "01\n"))
+        || !Files::write(folder + QStringLiteral("/tsa.serial"), "01\n"))
         return false;
     if (!ok({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.csr", "-subj", "/CN=Test TSA"})
         || !ok({"x509", "-req", "-in", "tsa.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
                 "tsa.pem", "-days", "2", "-extfile", "tsa.ext"}))
         return false;
     config = folder + QStringLiteral("/tsa.cnf");
-    return writeFile(config, QStringLiteral("[ tsa ]\ndefault_tsa = answer\n[ answer ]\nserial = %1/tsa.serial\n"
+    return Files::write(config, QStringLiteral("[ tsa ]\ndefault_tsa = answer\n[ answer ]\nserial = %1/tsa.serial\n"
                                             "signer_cert = %1/tsa.pem\nsigner_key = %1/tsa.key\ncerts = %1/ca.pem\n"
                                             "signer_digest = sha256\ndefault_policy = 1.2.3.4.1\n"
                                             "digests = sha256, sha1\ness_cert_id_alg = sha256\n")
@@ -260,8 +249,8 @@ void TestRelease::initTestCase()
             QFAIL(qPrintable(QStringLiteral("%1 is not installed (tools/bootstrap.sh test installs it)").arg(tool)));
     QVERIFY(m_dir.isValid());
     // What tools/windows/build.sh leaves: the program and Qt's license beside it.
-    QVERIFY(writeFile(build() + QStringLiteral("/bin/Corvane.scr"), smallProgram()));
-    QVERIFY(writeFile(build() + QStringLiteral("/bin/LICENSE.Qt.txt"), "Qt's license, as the Qt build wrote it\n"));
+    QVERIFY(Files::write(build() + QStringLiteral("/bin/Corvane.scr"), smallProgram()));
+    QVERIFY(Files::write(build() + QStringLiteral("/bin/LICENSE.Qt.txt"), "Qt's license, as the Qt build wrote it\n"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("CORVANE_SIGN_CERT"));
     environment.remove(QStringLiteral("CORVANE_SIGN_KEY"));
@@ -275,11 +264,11 @@ void TestRelease::versionsAgree_data()
 {
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("version");
-    const QString changelog = QString::fromUtf8(readFile(Source + QStringLiteral("/debian/changelog")));
+    const QString changelog = QString::fromUtf8(Files::read(Source + QStringLiteral("/debian/changelog")));
     QTest::newRow("debian/changelog's top entry")
         << "changelog" << QRegularExpression(QStringLiteral("^corvane \\(([^)]+)\\) ")).match(changelog).captured(1);
     const QString metainfo =
-        QString::fromUtf8(readFile(Source + QStringLiteral("/resources/linux/example.corvane.Corvane.metainfo.xml")));
+        QString::fromUtf8(Files::read(Source + QStringLiteral("/resources/linux/example.corvane.Corvane.metainfo.xml")));
     QTest::newRow("the metainfo's newest release")
         << "metainfo" << QRegularExpression(QStringLiteral("<release version=\"([^\"]+)\"")).match(metainfo).captured(1);
     QTest::newRow("tools/version.sh")
@@ -350,11 +339,11 @@ void TestRelease::packageHoldsTheFiles()
     QCOMPARE(extracted.status, 0);
     const auto find = [&](const QString &name) {
         QDirIterator it(out.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? readFile(it.next()) : QByteArray();
+        return it.hasNext() ? Files::read(it.next()) : QByteArray();
     };
     QCOMPARE(find(QStringLiteral("Corvane.scr")), smallProgram());
-    QCOMPARE(find(QStringLiteral("LICENSE.txt")), readFile(Source + QStringLiteral("/LICENSE")));
-    QCOMPARE(find(QStringLiteral("LICENSE.Qt.txt")), readFile(build() + QStringLiteral("/bin/LICENSE.Qt.txt")));
+    QCOMPARE(find(QStringLiteral("LICENSE.txt")), Files::read(Source + QStringLiteral("/LICENSE")));
+    QCOMPARE(find(QStringLiteral("LICENSE.Qt.txt")), Files::read(build() + QStringLiteral("/bin/LICENSE.Qt.txt")));
 }
 
 void TestRelease::packageUpgradesAndRefusesOlder()
@@ -474,7 +463,7 @@ void TestRelease::signsProgramAndPackage()
     QVERIFY(!msi.isEmpty());
     QVERIFY(!result.output.contains(QStringLiteral("nsigned")));
     // The build's own program stays as it was built.
-    QCOMPARE(readFile(build() + QStringLiteral("/bin/Corvane.scr")), smallProgram());
+    QCOMPARE(Files::read(build() + QStringLiteral("/bin/Corvane.scr")), smallProgram());
 
     QTemporaryDir out;
     QVERIFY(out.isValid());
@@ -482,7 +471,7 @@ void TestRelease::signsProgramAndPackage()
     QDirIterator it(out.path(), {QStringLiteral("Corvane.scr")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(it.hasNext());
     const QString scr = it.next();
-    QVERIFY(readFile(scr) != smallProgram());
+    QVERIFY(Files::read(scr) != smallProgram());
 
     for (const QString &file : {scr, msi}) {
         const Run good = verify(file, authority.ca);
@@ -496,13 +485,13 @@ void TestRelease::signsProgramAndPackage()
 
     // One byte changed in the signed content: in the program's code, in the package's cabinet.
     const QString changedScr = m_dir.filePath(QStringLiteral("changed.scr"));
-    QVERIFY(writeFile(changedScr, withByteChanged(readFile(scr), 0x200)));
+    QVERIFY(Files::write(changedScr, withByteChanged(Files::read(scr), 0x200)));
     QVERIFY(verify(changedScr, authority.ca).status != 0);
-    const QByteArray package = readFile(msi);
+    const QByteArray package = Files::read(msi);
     const int cabinet = package.indexOf("MSCF");
     QVERIFY(cabinet > 0);
     const QString changedMsi = m_dir.filePath(QStringLiteral("changed.msi"));
-    QVERIFY(writeFile(changedMsi, withByteChanged(package, cabinet + 64)));
+    QVERIFY(Files::write(changedMsi, withByteChanged(package, cabinet + 64)));
     QVERIFY(verify(changedMsi, authority.ca).status != 0);
     QFile::remove(msi);
 }
@@ -585,14 +574,14 @@ void TestRelease::metainfoValidates()
     const Run validated = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                                                QStringLiteral("--no-color"), metainfo});
     QVERIFY2(validated.status == 0, qPrintable(validated.output));
-    const QString text = QString::fromUtf8(readFile(metainfo));
+    const QString text = QString::fromUtf8(Files::read(metainfo));
     const QString desktop =
         QRegularExpression(QStringLiteral("<launchable type=\"desktop-id\">([^<]+)</launchable>")).match(text).captured(1);
     QVERIFY(QFileInfo::exists(Source + QStringLiteral("/resources/linux/") + desktop));
     QVERIFY(text.contains(QStringLiteral("<project_license>MIT</project_license>")));
     const QString homepage =
         QRegularExpression(QStringLiteral("<url type=\"homepage\">([^<]+)</url>")).match(text).captured(1);
-    const QString control = QString::fromUtf8(readFile(Source + QStringLiteral("/debian/control")));
+    const QString control = QString::fromUtf8(Files::read(Source + QStringLiteral("/debian/control")));
     QCOMPARE(QRegularExpression(QStringLiteral("^Homepage: (\\S+)$"), QRegularExpression::MultilineOption)
                  .match(control)
                  .captured(1),

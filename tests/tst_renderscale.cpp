@@ -1,6 +1,7 @@
 // The adaptive render scale: the controller over sequences of frame costs,
 // and the real view with the real scene on the software renderer.
 
+#include "support/WarningCapture.h"
 #include "view/surfaces/QtRiver.h"
 #include "view/timing/RenderScale.h"
 
@@ -303,14 +304,6 @@ void TestRenderScale::pinFromEnvironment_data()
     QTest::newRow("nan") << QByteArray("nan") << 0.0 << true;
 }
 
-QStringList capturedWarnings;
-
-void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings << message;
-}
-
 // CORVANE_RENDER_SCALE follows the rule --scale follows: a value out of range
 // pins nothing, and says so in one line.
 void TestRenderScale::pinFromEnvironment()
@@ -323,10 +316,9 @@ void TestRenderScale::pinFromEnvironment()
         qunsetenv("CORVANE_RENDER_SCALE");
     else
         qputenv("CORVANE_RENDER_SCALE", value);
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    WarningCapture capture;
     QtRiver view(0, 1);
-    qInstallMessageHandler(previous);
+    const QStringList capturedWarnings = capture.finish();
     qunsetenv("CORVANE_RENDER_SCALE");
 
     QCOMPARE(view.river().renderScale(), scale > 0.0 ? scale : 1.0);

@@ -3,6 +3,8 @@
 // resource script compiles into the icon group and version record. The
 // Debian package carries the project's version.
 
+#include "support/Files.h"
+
 #include <QtEndian>
 #include <QDir>
 #include <QFile>
@@ -21,14 +23,6 @@
 namespace {
 
 const QString ResourceDir = QStringLiteral(CORVANE_SOURCE_DIR "/resources/");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 quint32 le32(const QByteArray &b, int at)
 {
@@ -251,7 +245,7 @@ void TestResources::textureFormat_data()
 void TestResources::textureFormat()
 {
     QFETCH(int, index);
-    const QByteArray png = readFile(texturePath(index));
+    const QByteArray png = Files::read(texturePath(index));
     const QList<Chunk> chunks = pngChunks(png);
     QVERIFY2(chunks.size() >= 3, "not a PNG chunk stream");
     for (const Chunk &c : chunks)
@@ -413,7 +407,7 @@ QImage bitmapPicture(const QByteArray &data, int size)
 
 void TestResources::iconDirectory()
 {
-    const QByteArray ico = readFile(ResourceDir + "Corvane.ico");
+    const QByteArray ico = Files::read(ResourceDir + "Corvane.ico");
     const QList<IconEntry> entries = iconEntries(ico);
     QCOMPARE(entries.size(), 6);
     const int sizes[] = {256, 128, 64, 48, 32, 16};
@@ -428,7 +422,7 @@ void TestResources::iconDirectory()
     QCOMPARE(int(quint8(png.first().data[9])), 6); // RGBA
     QCOMPARE(QImage::fromData(entries[0].data, "PNG").size(), QSize(256, 256));
     // The desktop's icon on Linux is the same picture.
-    QCOMPARE(readFile(ResourceDir + "corvane.png"), entries[0].data);
+    QCOMPARE(Files::read(ResourceDir + "corvane.png"), entries[0].data);
 
     for (int i = 1; i < 6; ++i)
         QVERIFY2(!bitmapPicture(entries[i].data, sizes[i]).isNull(), qPrintable(QString::number(sizes[i])));
@@ -437,7 +431,7 @@ void TestResources::iconDirectory()
 void TestResources::iconPictures()
 {
     // Every size shows opaque blue-grey water between black bars.
-    const QList<IconEntry> entries = iconEntries(readFile(ResourceDir + "Corvane.ico"));
+    const QList<IconEntry> entries = iconEntries(Files::read(ResourceDir + "Corvane.ico"));
     QCOMPARE(entries.size(), 6);
     for (const IconEntry &e : entries) {
         const QImage image = e.size == 256 ? QImage::fromData(e.data, "PNG").convertToFormat(QImage::Format_ARGB32)
@@ -464,6 +458,7 @@ void TestResources::iconPictures()
 void TestResources::resourceScriptCompiles()
 {
     const QString windres = QStandardPaths::findExecutable("x86_64-w64-mingw32-windres");
+    // The Debian package's build does not depend on the cross tools.
     if (windres.isEmpty())
         QSKIP("x86_64-w64-mingw32-windres is not installed");
     QTemporaryDir dir;
@@ -476,8 +471,8 @@ void TestResources::resourceScriptCompiles()
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              process.readAllStandardError().constData());
 
-    const QList<Resource> list = resources(readFile(out));
-    const QList<IconEntry> icons = iconEntries(readFile(ResourceDir + "Corvane.ico"));
+    const QList<Resource> list = resources(Files::read(out));
+    const QList<IconEntry> icons = iconEntries(Files::read(ResourceDir + "Corvane.ico"));
     QList<QByteArray> iconImages;
     const Resource *group = nullptr;
     const Resource *version = nullptr;
@@ -534,7 +529,7 @@ void TestResources::resourceScriptCompiles()
 // The newest entry of debian/changelog names the version the build declares.
 void TestResources::packageVersionIsTheProjects()
 {
-    const QByteArray changelog = readFile(QStringLiteral(CORVANE_SOURCE_DIR "/debian/changelog"));
+    const QByteArray changelog = Files::read(QStringLiteral(CORVANE_SOURCE_DIR "/debian/changelog"));
     const QRegularExpression entry(QStringLiteral("^corvane \\(([^)]+)\\) "));
     const QRegularExpressionMatch match = entry.match(QString::fromUtf8(changelog));
     QVERIFY2(match.hasMatch(), "debian/changelog does not start with a corvane entry");

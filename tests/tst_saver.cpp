@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <unistd.h>
 
 // The saver run as a real process on an X server with two X screens (and, for
 // the windows' placement, other layouts of screens and monitors), watched and
@@ -111,6 +112,11 @@ void TestSaver::startServer(const QString &server, const QStringList &screens)
             m_windowRects.append({QRect(0, 0, size.at(0).toInt(), size.at(1).toInt())});
         }
     } else {
+        // A user's run of the suite has no root on purpose, and the Debian
+        // package's build does not depend on Xorg: both skip. Installed and
+        // run as root, Xorg must start.
+        if (geteuid() != 0)
+            QSKIP("Xorg with the dummy driver needs root");
         const QString missing = XServer::xorgDummyMissing();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));

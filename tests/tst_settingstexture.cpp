@@ -1,3 +1,4 @@
+#include "support/Files.h"
 #include "ui/QtSettings.h"
 #include "view/surfaces/QtRiver.h"
 
@@ -13,29 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    // QSettings keeps a file it has read or written until the file's size or
-    // time changes, and a row can rewrite it at the same size within one tick
-    // of the file system's clock: give every write a time of its own.
-    static int written = 0;
-    QVERIFY(file.flush());
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ++written),
-                             QFileDevice::FileModificationTime));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 
 // Share of pixels whose colour differs by more than a little in any channel.
 double changedShare(const QImage &a, const QImage &b)
@@ -150,7 +128,7 @@ void TestSettingsTexture::startsAtStoredIndex()
     QFETCH(int, textureIndex);
 
     if (!content.isNull())
-        writeFile(besideExecutable ? m_besideIni : m_userIni, content);
+        QVERIFY(Files::writeSettings(besideExecutable ? m_besideIni : m_userIni, content));
 
     QtSettings settings;
     QComboBox *box = textureBox(&settings);
@@ -161,7 +139,7 @@ void TestSettingsTexture::startsAtStoredIndex()
 
 void TestSettingsTexture::choosingShowsAtOnce()
 {
-    writeFile(m_userIni, "[General]\nTexture=0\n");
+    QVERIFY(Files::writeSettings(m_userIni, "[General]\nTexture=0\n"));
     QScopedPointer<QtSettings> settings(new QtSettings);
     showStill(settings.data());
     if (QTest::currentTestFailed())
@@ -190,7 +168,7 @@ void TestSettingsTexture::choosingShowsAtOnce()
 
 void TestSettingsTexture::choosingCurrentItemDoesNothing()
 {
-    writeFile(m_userIni, "[General]\nTexture=2\n");
+    QVERIFY(Files::writeSettings(m_userIni, "[General]\nTexture=2\n"));
     QScopedPointer<QtSettings> settings(new QtSettings);
     showStill(settings.data());
     if (QTest::currentTestFailed())
@@ -251,7 +229,7 @@ void TestSettingsTexture::savedOnlyWhenDestroyed()
     const QString written = perUser ? m_userIni : m_besideIni;
     const QString untouched = perUser ? m_besideIni : m_userIni;
     if (!fileAtFirst.isEmpty())
-        writeFile(written, original);
+        QVERIFY(Files::writeSettings(written, original));
 
     auto *settings = new QtSettings;
     showStill(settings);
@@ -271,12 +249,12 @@ void TestSettingsTexture::savedOnlyWhenDestroyed()
     settings->close();
     QVERIFY(!settings->isVisible());
     QCoreApplication::processEvents();
-    QCOMPARE(readFile(written), fileAtFirst.isEmpty() ? QByteArray() : original);
+    QCOMPARE(Files::read(written), fileAtFirst.isEmpty() ? QByteArray() : original);
 
     delete settings;
     QVERIFY(!QFile::exists(untouched));
     // The file as text: the key under [General], the other keys and sections kept.
-    const QByteArray text = readFile(written);
+    const QByteArray text = Files::read(written);
     QVERIFY2(text.startsWith("[General]\n"), text.constData());
     QVERIFY2(text.contains("\nTexture=" + QByteArray::number(saved) + "\n"), text.constData());
     if (!fileAtFirst.isEmpty()) {

@@ -1,9 +1,9 @@
 // Built once per shader fixture: CORVANE_SHADER_CASE names what the fixture's
 // ":/vertex.glsl" and ":/fragment.glsl" do ("compile", "link" or "nonascii"
 // fail to build, "ok" builds).
-#include "view/surfaces/QtRiver.h"
-
+#include "support/Files.h"
 #include "support/PictureMeasures.h"
+#include "view/surfaces/QtRiver.h"
 
 #include <QtTest>
 #include <QApplication>
@@ -33,18 +33,6 @@ void removeLogs()
         QFile::remove(path);
         QDir(path).removeRecursively();
     }
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 bool isUtf8(const QByteArray &bytes)
@@ -174,12 +162,12 @@ void TestFailedBuild::writesProgramLog()
 {
     QFETCH(QByteArray, earlier);
     if (!earlier.isNull())
-        QVERIFY(writeFile(besideLog(), earlier));
+        QVERIFY(Files::write(besideLog(), earlier));
 
     QtRiver view(0, 1);
     QVERIFY(showView(view));
 
-    const QByteArray written = readFile(besideLog());
+    const QByteArray written = Files::read(besideLog());
     QCOMPARE(written, m_expected.log);
     QVERIFY(isUtf8(written));
     QVERIFY(!QFileInfo::exists(userLog()));
@@ -191,7 +179,7 @@ void TestFailedBuild::secondFailureRewritesWhole()
         QtRiver first(0, 1);
         QVERIFY(showView(first));
     }
-    QCOMPARE(readFile(besideLog()), m_expected.log);
+    QCOMPARE(Files::read(besideLog()), m_expected.log);
 
     QFile log(besideLog());
     QVERIFY(log.open(QIODevice::Append));
@@ -200,7 +188,7 @@ void TestFailedBuild::secondFailureRewritesWhole()
 
     QtRiver second(0, 1);
     QVERIFY(showView(second));
-    QCOMPARE(readFile(besideLog()), m_expected.log);
+    QCOMPARE(Files::read(besideLog()), m_expected.log);
 }
 
 void TestFailedBuild::keepsDrawingWhite()
@@ -233,7 +221,7 @@ void TestFailedBuild::logGoesToUserFolder()
     QVERIFY(showView(view));
 
     QVERIFY(QFileInfo(besideLog()).isDir());
-    QCOMPARE(readFile(userLog()), m_expected.log);
+    QCOMPARE(Files::read(userLog()), m_expected.log);
 }
 
 class TestGoodBuild : public QObject
@@ -278,7 +266,7 @@ void TestGoodBuild::leavesLogUntouched()
     QFETCH(QByteArray, earlier);
     QDateTime modified;
     if (!earlier.isNull()) {
-        QVERIFY(writeFile(besideLog(), earlier));
+        QVERIFY(Files::write(besideLog(), earlier));
         QFile log(besideLog());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
@@ -294,7 +282,7 @@ void TestGoodBuild::leavesLogUntouched()
 
     QCOMPARE(QFileInfo::exists(besideLog()), !earlier.isNull());
     if (!earlier.isNull()) {
-        QCOMPARE(readFile(besideLog()), earlier);
+        QCOMPARE(Files::read(besideLog()), earlier);
         QCOMPARE(QFileInfo(besideLog()).lastModified(), modified);
     }
     QVERIFY(!QFileInfo::exists(userLog()));

@@ -1,4 +1,6 @@
+#include "support/Files.h"
 #include "support/PictureMeasures.h"
+#include "support/WarningCapture.h"
 #include "view/surfaces/QtRiver.h"
 #include "view/passes/QvGeometryRectangle.h"
 #include "view/timing/SceneClock.h"
@@ -152,25 +154,6 @@ void removeSettings()
     }
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    static int written = 0;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
-        return false;
-    // QSettings caches files by path, size and time stamp: a time of its own
-    // keeps one case's file from passing for the previous one.
-    return file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - 10 * ++written),
-                            QFileDevice::FileModificationTime);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList settingsEntries(const QString &path)
 {
     QSettings settings(path, QSettings::IniFormat);
@@ -197,14 +180,6 @@ struct OffscreenContext
         return context.makeCurrent(&surface);
     }
 };
-
-QStringList capturedWarnings;
-
-void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        capturedWarnings << message;
-}
 
 // Reports what a view shows in this process, for runs under other display settings.
 int probe(int width, int height)
@@ -538,6 +513,7 @@ void TestView::scaledFrame()
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // A developer's own scaled display, not the suite's virtual one.
     if (view.devicePixelRatioF() != 1.0)
         QSKIP("the expected sizes are for a screen without scaling");
 
@@ -698,11 +674,9 @@ void TestView::destructorFreesInOwnContext()
 
     OffscreenContext other;
     QVERIFY(other.makeCurrent());
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    WarningCapture capture;
     delete view;
-    qInstallMessageHandler(previous);
-    QCOMPARE(capturedWarnings, QStringList());
+    QCOMPARE(capture.finish(), QStringList());
 }
 
 void TestView::readSettings_data()
@@ -739,9 +713,9 @@ void TestView::readSettings()
     QFETCH(int, texture);
 
     if (!beside.isNull())
-        QVERIFY(writeFile(besidePath(), beside));
+        QVERIFY(Files::writeSettings(besidePath(), beside));
     if (!user.isNull())
-        QVERIFY(writeFile(userPath(), user));
+        QVERIFY(Files::writeSettings(userPath(), user));
 
     QtRiver view(0, 1);
     QCOMPARE(view.texture(), texture);
@@ -749,8 +723,8 @@ void TestView::readSettings()
     // Reading creates nothing and changes nothing.
     QCOMPARE(QFileInfo::exists(besidePath()), !beside.isNull());
     QCOMPARE(QFileInfo::exists(userPath()), !user.isNull());
-    QCOMPARE(readFile(besidePath()), beside.isNull() ? QByteArray() : beside);
-    QCOMPARE(readFile(userPath()), user.isNull() ? QByteArray() : user);
+    QCOMPARE(Files::read(besidePath()), beside.isNull() ? QByteArray() : beside);
+    QCOMPARE(Files::read(userPath()), user.isNull() ? QByteArray() : user);
 }
 
 void TestView::saveSettings_data()
@@ -783,9 +757,9 @@ void TestView::saveSettings()
     QFETCH(QStringList, entries);
 
     if (!beside.isNull())
-        QVERIFY(writeFile(besidePath(), beside));
+        QVERIFY(Files::writeSettings(besidePath(), beside));
     if (!user.isNull())
-        QVERIFY(writeFile(userPath(), user));
+        QVERIFY(Files::writeSettings(userPath(), user));
     if (besideIsFolder)
         QVERIFY(QDir().mkpath(besidePath())); // root may write anywhere, but not a file over a folder
 
@@ -797,7 +771,7 @@ void TestView::saveSettings()
 
     const QString saved = savedForUser ? userPath() : besidePath();
     QCOMPARE(settingsEntries(saved), entries);
-    const QList<QByteArray> lines = readFile(saved).split('\n');
+    const QList<QByteArray> lines = Files::read(saved).split('\n');
     QVERIFY(lines.contains("[General]"));
     QVERIFY(lines.contains("Texture=2"));
     QVERIFY(lines.indexOf("Texture=2") > lines.indexOf("[General]"));
@@ -805,7 +779,7 @@ void TestView::saveSettings()
     // The other place is left as it was.
     if (savedForUser) {
         QCOMPARE(QFileInfo(besidePath()).isDir(), besideIsFolder);
-        QCOMPARE(readFile(besidePath()), beside.isNull() ? QByteArray() : beside);
+        QCOMPARE(Files::read(besidePath()), beside.isNull() ? QByteArray() : beside);
     } else {
         QVERIFY(!QFileInfo::exists(userPath()));
     }

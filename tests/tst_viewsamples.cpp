@@ -1,6 +1,7 @@
 // The samples a pixel the views ask for: none on a software renderer, 4
 // elsewhere, CORVANE_SAMPLES over both; the program probes the driver once
 // and its views ask for what the renderer they get calls for.
+#include "support/WarningCapture.h"
 #include "support/XServer.h"
 #include "support/XWindows.h"
 #include "view/ViewSamples.h"
@@ -49,14 +50,6 @@ QByteArray ownRenderer()
     const QByteArray renderer = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
     context.doneCurrent();
     return renderer;
-}
-
-QStringList capturedWarnings;
-
-void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings << message;
 }
 
 }
@@ -142,6 +135,7 @@ void TestViewSamples::probedRenderer()
     const QByteArray renderer = ownRenderer();
     QVERIFY(!renderer.isEmpty());
     const int samples = expectedSamples(renderer);
+    // A driver other than the ones the suite runs on: nothing known to compare with.
     if (samples < 0)
         QSKIP(qPrintable(QStringLiteral("no expectation for the renderer \"%1\"").arg(QString::fromLatin1(renderer))));
 
@@ -173,14 +167,14 @@ void TestViewSamples::environmentOverrides()
 
     if (samples < 0) {
         samples = expectedSamples(ownRenderer());
+        // As above: a driver the suite does not know.
         if (samples < 0)
             QSKIP("no expectation for this renderer");
     }
     qputenv("CORVANE_SAMPLES", value);
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    WarningCapture capture;
     const int count = ViewSamples::count();
-    qInstallMessageHandler(previous);
+    const QStringList capturedWarnings = capture.finish();
     QCOMPARE(count, samples);
     QCOMPARE(capturedWarnings.size(), warned ? 1 : 0);
     if (warned)

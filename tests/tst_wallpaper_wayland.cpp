@@ -4,9 +4,6 @@
 #include "support/VirtualInput.h"
 #include "support/WaylandServer.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 #include <csignal>
@@ -24,7 +21,7 @@ const int quietMilliseconds = 2500;
 
 bool covered(const QImage &shot, int outputs)
 {
-    return PictureMeasures::movingFixtureCovers(shot, PictureMeasures::sideBySide(outputSize, outputs));
+    return PictureMeasures::movingFixtureCoversSideBySide(shot, outputSize, outputs);
 }
 
 } // namespace
@@ -57,13 +54,11 @@ private:
 
 void TestWallpaperWayland::initTestCase()
 {
-    if (!m_sway.start(outputSize))
-        QSKIP(qPrintable(m_sway.error()));
+    QVERIFY2(m_sway.startSideBySide(outputSize, 2), qPrintable(m_sway.error()));
     m_program = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_settings = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
     m_input = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
     QVERIFY(!m_program.isEmpty() && !m_settings.isEmpty() && !m_input.isEmpty());
-    QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-2"), QRect(QPoint(640, 0), outputSize)));
 }
 
 void TestWallpaperWayland::cleanup()
@@ -92,24 +87,8 @@ QRect TestWallpaperWayland::openWindow(QProcess &process)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_sway.start(process, {m_settings});
     QRect place;
-    auto find = [&] {
-        QList<QJsonObject> nodes{QJsonDocument::fromJson(m_sway.swaymsg({"-t", "get_tree"})).object()};
-        while (!nodes.isEmpty()) {
-            const QJsonObject node = nodes.takeLast();
-            if (node.value(QStringLiteral("name")).toString() == QLatin1String("Settings")
-                && node.value(QStringLiteral("visible")).toBool()) {
-                const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
-                place = QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
-                              rect.value("height").toInt());
-                return true;
-            }
-            for (const char *children : {"nodes", "floating_nodes"})
-                for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
-                    nodes.append(child.toObject());
-        }
-        return false;
-    };
-    if (!QTest::qWaitFor(find, patience))
+    if (!QTest::qWaitFor([&] { return !(place = m_sway.visibleWindow(QStringLiteral("Settings"))).isNull(); },
+                         patience))
         return QRect();
     return place;
 }

@@ -1,4 +1,5 @@
 #include "support/Checks.h"
+#include "support/Files.h"
 #include "support/PictureMeasures.h"
 #include "support/FrameWatch.h"
 #include "support/SystemServices.h"
@@ -28,19 +29,15 @@ const QRgb windowColour = 0xff336699;
 
 // The moving fixture keeps green at 0.9 under the vignette and its red and
 // blue add up to green / 0.9; a bare root is black.
-bool drawnAt(const QImage &shot, const QPoint &at)
-{
-    const QRgb pixel = shot.pixel(at);
-    return qGreen(pixel) > 40 && qRed(pixel) + qBlue(pixel) < 3 * qGreen(pixel) / 2;
-}
-
+// The moving fixture at the screen's corners: the window manager may place
+// a window of the test's over the middle.
 bool covered(const QImage &shot)
 {
     if (shot.size() != screenSize)
         return false;
     const QRect inside = shot.rect().adjusted(0, 0, -1, -1);
     for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
-        if (!drawnAt(shot, at))
+        if (!PictureMeasures::showsMovingFixture(shot, at))
             return false;
     return true;
 }
@@ -52,14 +49,6 @@ int pixelsOf(const QImage &shot, QRgb colour)
         for (int x = 0; x < shot.width(); ++x)
             count += shot.pixel(x, y) == colour;
     return count;
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text + '\n');
 }
 
 } // namespace
@@ -97,7 +86,6 @@ private:
 
     XServer m_server;
     SystemServices m_services;
-    bool m_servicesRun = false;
     QScopedPointer<XWindows> m_windows;
     QList<XWindowId> m_opened; // by the cases, destroyed after each
     QTemporaryDir m_runtime; // the session's XDG_RUNTIME_DIR, where the lock lies
@@ -112,9 +100,8 @@ void TestWallpaperX11::initTestCase()
     QVERIFY(m_server.startXvfb({QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height())}));
     m_windows.reset(new XWindows(m_server.display()));
     QVERIFY(m_windows->isOpen());
-    m_servicesRun = m_services.start() && m_services.serveShield() && m_services.serveDisplayConfig();
-    if (!m_servicesRun)
-        qWarning("%s: the cases of the system bus are skipped", qPrintable(m_services.error()));
+    QVERIFY2(m_services.start() && m_services.serveShield() && m_services.serveDisplayConfig(),
+             qPrintable(m_services.error()));
 }
 
 void TestWallpaperX11::cleanup()
@@ -124,11 +111,9 @@ void TestWallpaperX11::cleanup()
         m_windows->destroy(window);
     m_opened.clear();
     m_server.run(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
-    if (m_servicesRun) {
-        m_services.setLocked(false);
-        m_services.setPowerSaveMode(0);
-        m_services.setShieldActive(false);
-    }
+    m_services.setLocked(false);
+    m_services.setPowerSaveMode(0);
+    m_services.setShieldActive(false);
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished();
@@ -145,11 +130,9 @@ void TestWallpaperX11::start(QProcess &process, const XServer &server, const QSt
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("XDG_SESSION_ID"));
-    if (m_servicesRun) {
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_services.address());
-        // GNOME's services stand in on the same bus.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_services.address());
-    }
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_services.address());
+    // GNOME's services stand in on the same bus.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_services.address());
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
@@ -187,7 +170,7 @@ void TestWallpaperX11::withoutWindowManager()
         QVERIFY(frames.waitForFrames(0, 3));
         shot = m_server.screenshot();
         QCOMPARE(pixelsOf(shot, windowColour), place.width() * place.height());
-        QVERIFY(drawnAt(shot, place.topLeft() - QPoint(1, 1)));
+        QVERIFY(PictureMeasures::showsMovingFixture(shot, place.topLeft() - QPoint(1, 1)));
     }
     m_windows->destroy(window);
 }
@@ -196,8 +179,7 @@ void TestWallpaperX11::withoutWindowManager()
 // keys, buttons and moves leave it running.
 void TestWallpaperX11::underWindowsAndDeafToInput()
 {
-    if (!m_server.startWindowManager())
-        QSKIP(qPrintable(m_server.error()));
+    QVERIFY2(m_server.startWindowManager(), qPrintable(m_server.error()));
     m_process.reset(new QProcess);
     start(*m_process, m_server);
     FrameWatch frames(*m_process);
@@ -247,11 +229,7 @@ void TestWallpaperX11::asleepWhenUnseen()
 {
     QFETCH(QString, how);
     QFETCH(bool, asleep);
-    if (!m_server.startWindowManager())
-        QSKIP(qPrintable(m_server.error()));
-    const bool gnome = how == QLatin1String("power save") || how == QLatin1String("shield");
-    if ((how == QLatin1String("locked") || gnome) && !m_servicesRun)
-        QSKIP(qPrintable(m_services.error()));
+    QVERIFY2(m_server.startWindowManager(), qPrintable(m_server.error()));
 
     m_process.reset(new QProcess);
     start(*m_process, m_server);
@@ -336,29 +314,28 @@ void TestWallpaperX11::asleepOnBattery()
     const QString battery = supplies.filePath(QStringLiteral("BAT0"));
     const bool upower = source == QLatin1String("upower");
     auto plug = [&](bool in) {
-        if (upower)
-            return m_services.setOnBattery(!in);
-        writeFile(mains + QStringLiteral("/online"), in ? "1" : "0");
-        writeFile(battery + QStringLiteral("/status"), in ? "Charging" : "Discharging");
+        if (upower) {
+            m_services.setOnBattery(!in);
+            return true;
+        }
+        return Files::write(mains + QStringLiteral("/online"), in ? "1\n" : "0\n")
+            && Files::write(battery + QStringLiteral("/status"), in ? "Charging\n" : "Discharging\n");
     };
     QMap<QString, QString> extra;
-    if (upower) {
-        if (!m_servicesRun)
-            QSKIP(qPrintable(m_services.error()));
-    } else {
-        writeFile(mains + QStringLiteral("/type"), "Mains");
-        writeFile(battery + QStringLiteral("/type"), "Battery");
-        writeFile(battery + QStringLiteral("/scope"), "System");
+    if (!upower) {
+        QVERIFY(Files::write(mains + QStringLiteral("/type"), "Mains\n"));
+        QVERIFY(Files::write(battery + QStringLiteral("/type"), "Battery\n"));
+        QVERIFY(Files::write(battery + QStringLiteral("/scope"), "System\n"));
         extra.insert(QStringLiteral("CORVANE_POWER_SUPPLY_DIR"), supplies.path());
     }
-    plug(true);
+    QVERIFY(plug(true));
 
     m_process.reset(new QProcess);
     start(*m_process, m_server, options, extra);
     FrameWatch frames(*m_process);
     QVERIFY(frames.waitForFrames(0, 5));
 
-    plug(false);
+    QVERIFY(plug(false));
     if (!asleep) {
         // Longer than the supplies take to be read again.
         QVERIFY(frames.waitForFrames(0, 60));
@@ -367,7 +344,7 @@ void TestWallpaperX11::asleepOnBattery()
     expectAsleep(*m_process, frames);
     if (QTest::currentTestFailed())
         return;
-    plug(true);
+    QVERIFY(plug(true));
     QVERIFY2(frames.waitForFrames(0, 3), "it did not wake");
 }
 

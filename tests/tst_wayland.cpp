@@ -4,9 +4,6 @@
 #include "support/VirtualInput.h"
 #include "support/WaylandServer.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 // The program in a Wayland session: real processes under a headless sway
@@ -18,12 +15,6 @@ namespace {
 const QSize outputSize(640, 480);
 const int patience = 30000;
 const int keyA = 30; // KEY_A
-
-// The moving fixture shows at the corners and the middle of every given output.
-bool covered(const QImage &shot, const QVector<QRect> &outputs)
-{
-    return PictureMeasures::movingFixtureCovers(shot, outputs);
-}
 
 }
 
@@ -61,13 +52,11 @@ private:
 
 void TestWayland::initTestCase()
 {
-    if (!m_sway.start(outputSize))
-        QSKIP(qPrintable(m_sway.error()));
+    QVERIFY2(m_sway.startSideBySide(outputSize, 2), qPrintable(m_sway.error()));
     m_saver = m_sway.copyProgram(QStringLiteral(CORVANE_EXECUTABLE));
     m_moving = m_sway.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_input = m_sway.copyProgram(QStringLiteral(CORVANE_VIRTUAL_INPUT_EXECUTABLE));
     QVERIFY(!m_saver.isEmpty() && !m_moving.isEmpty() && !m_input.isEmpty());
-    QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-2"), QRect(QPoint(640, 0), outputSize)));
 }
 
 void TestWayland::cleanup()
@@ -109,7 +98,7 @@ void TestWayland::coversOutputsAsOnePicture()
     startSaver(m_moving);
     const QVector<QRect> outputs{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
     QImage shot;
-    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, outputs)), patience);
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), PictureMeasures::movingFixtureCovers(shot, outputs)), patience);
     QCOMPARE(shot.size(), QSize(1280, 480));
     for (int round = 0; round < 5; ++round) {
         QVERIFY(waitForFrames(1));
@@ -130,7 +119,7 @@ void TestWayland::inputEnds()
 {
     QFETCH(QStringList, commands);
     startSaver(m_moving);
-    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(PictureMeasures::movingFixtureCovers(m_sway.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
     endWith(commands);
 }
 
@@ -158,12 +147,12 @@ void TestWayland::followsOutputs()
 {
     startSaver(m_moving);
     const QVector<QRect> two{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
-    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), two), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(PictureMeasures::movingFixtureCovers(m_sway.screenshot(), two), patience);
 
     QVERIFY(m_sway.addOutput(QStringLiteral("HEADLESS-3"), QRect(QPoint(1280, 0), outputSize)));
     const QVector<QRect> three = two + QVector<QRect>{QRect(QPoint(1280, 0), outputSize)};
     QImage shot;
-    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), covered(shot, three)), patience);
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_sway.screenshot(), PictureMeasures::movingFixtureCovers(shot, three)), patience);
     // The picture cut again into three strips: the vignette is centred on
     // the middle output, and both seams join.
     const auto brightness = [&](int x) { return qGreen(shot.pixel(x, shot.height() / 2)); };
@@ -185,25 +174,7 @@ void TestWayland::dialogDrawsPreview()
     QVERIFY(m_process->waitForStarted());
 
     QRect dialog;
-    auto findDialog = [&] {
-        const QByteArray tree = m_sway.swaymsg({"-t", "get_tree"});
-        QList<QJsonObject> nodes{QJsonDocument::fromJson(tree).object()};
-        while (!nodes.isEmpty()) {
-            const QJsonObject node = nodes.takeLast();
-            if (node.value(QStringLiteral("name")).toString() == QLatin1String("Settings")
-                && node.value(QStringLiteral("visible")).toBool()) {
-                const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
-                dialog = QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
-                               rect.value("height").toInt());
-                return true;
-            }
-            for (const char *children : {"nodes", "floating_nodes"})
-                for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
-                    nodes.append(child.toObject());
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(findDialog(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!(dialog = m_sway.visibleWindow(QStringLiteral("Settings"))).isNull(), patience);
 
     // The scene has many colours; a dialog of plain widgets a handful.
     auto colours = [&] {
@@ -223,8 +194,7 @@ void TestWayland::dialogDrawsPreview()
 void TestWayland::withoutLayerShell()
 {
     WaylandServer weston(WaylandServer::Compositor::Weston);
-    if (!weston.start(outputSize))
-        QSKIP(qPrintable(weston.error()));
+    QVERIFY2(weston.start(outputSize), qPrintable(weston.error()));
     const QString program = weston.copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
     m_process.reset(new QProcess);
     m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -232,7 +202,7 @@ void TestWayland::withoutLayerShell()
     QVERIFY(m_process->waitForStarted());
 
     // Over the whole output, the shell's panel included.
-    QTRY_VERIFY_WITH_TIMEOUT(covered(weston.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(PictureMeasures::movingFixtureCovers(weston.screenshot(), {QRect(QPoint(0, 0), outputSize)}), patience);
     QCOMPARE(m_process->state(), QProcess::Running);
     const QStringList about = QString::fromUtf8(m_process->readAllStandardError())
                                   .split(QLatin1Char('\n'))
@@ -279,7 +249,7 @@ void TestWayland::withoutLayerShellPlugin()
     m_sway.start(*m_process, {program, QStringLiteral("/s")}, {{QStringLiteral("CORVANE_RENDER_SCALE"), "1"}});
     QVERIFY(m_process->waitForStarted());
     const QVector<QRect> outputs{QRect(QPoint(0, 0), outputSize), QRect(QPoint(640, 0), outputSize)};
-    QTRY_VERIFY_WITH_TIMEOUT(covered(m_sway.screenshot(), outputs), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(PictureMeasures::movingFixtureCovers(m_sway.screenshot(), outputs), patience);
 
     const QStringList about = QString::fromUtf8(m_process->readAllStandardError())
                                   .split(QLatin1Char('\n'))

@@ -89,8 +89,10 @@ void TestX11Connection::readsEventsAndAtoms()
     QCOMPARE(connection.atom("CORVANE_TEST_PROPERTY"), named);
     QCOMPARE(connection.atom("CORVANE_TEST_PROPERTY"), named);
 
+    // Synced, not only flushed: the server may otherwise handle the other
+    // client's change before our selection, and send us nothing.
     XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
-    XFlush(display);
+    XSync(display, False);
     Atom changed = None;
     QObject::connect(&connection, &X11Connection::eventRead, this, [&](XEvent &event) {
         if (event.type == PropertyNotify)

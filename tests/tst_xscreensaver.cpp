@@ -257,6 +257,7 @@ void TestXScreenSaver::verifyScreenSaverEntry(const QString &entry, const QStrin
 // are skipped with one line each instead of failing the install.
 void TestXScreenSaver::userInstallSkipsDaemonFolders()
 {
+    // A user's run of the suite has no root on purpose; switching users needs it.
     if (geteuid() != 0)
         QSKIP("installing as another user needs root");
     // The user installs from a build they can read; a build inside a folder

@@ -1,6 +1,6 @@
 #include "view/DriverProbe.h"
 
-#include "core/log/ShaderLog.h"
+#include "core/log/FailureLog.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -43,7 +43,7 @@ QString shortfall(bool needsFramebuffers)
     const Findings &found = findings();
     const QString line = needsFramebuffers ? found.framebufferShortfall : found.shortfall;
     if (!line.isEmpty())
-        ShaderLog::write(line.toUtf8() + '\n');
+        FailureLog::write(line.toUtf8() + '\n');
     return line;
 }
 

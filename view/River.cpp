@@ -1,8 +1,8 @@
 #include "view/River.h"
 
 #include "view/SceneSupport.h"
+#include "core/log/FailureLog.h"
 #include "core/settings/SettingsFile.h"
-#include "core/log/ShaderLog.h"
 #include "view/ViewSamples.h"
 #include "view/passes/FadeToBlack.h"
 #include "view/passes/FrameRateFigure.h"
@@ -92,14 +92,14 @@ void River::initialize(const FrameTarget &target)
     const QString shortfall = SceneSupport::shortfall(offer, false);
     if (!shortfall.isEmpty()) {
         m_drawsScene = false;
-        ShaderLog::write(shortfall.toUtf8() + '\n');
+        FailureLog::write(shortfall.toUtf8() + '\n');
         resize(target);
         m_stats.start(offer.renderer.constData(), m_samples);
         return;
     }
     // The smaller frame is drawn into a buffer: without them, full size.
     if (!offer.framebufferObjects) {
-        ShaderLog::write(SceneSupport::shortfall(offer, true).toUtf8() + '\n');
+        FailureLog::write(SceneSupport::shortfall(offer, true).toUtf8() + '\n');
         m_scale.pin(1.0);
     }
     m_geometry->initialize();
@@ -185,7 +185,7 @@ bool River::drawScaled(const FrameTarget &target, float time)
     auto drawScene = [&](const QSize &frame) { m_scene.draw(frame, pixels, time, *m_geometry); };
     if (m_scaledPass.draw(target.framebuffer, pixels, m_scale.scale(), *m_geometry, drawScene))
         return true;
-    ShaderLog::write(m_scaledPass.failure());
+    FailureLog::write(m_scaledPass.failure());
     m_scale.pin(1.0);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "view/SceneSupport.h"
 
+#include "core/log/FailureLog.h"
+#include "view/DriverProbe.h"
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>

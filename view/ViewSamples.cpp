@@ -1,6 +1,7 @@
 #include "view/ViewSamples.h"
 
 #include "view/DriverProbe.h"
+#include "core/log/Messages.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ int count()
         const int samples = text.toInt(&ok);
         if (ok && samples >= 0 && samples <= mostSamples)
             return samples;
-        qWarning("Corvane: CORVANE_SAMPLES=%s ignored: expected 0 to %d", text.constData(), mostSamples);
+        // Through Qt's logging, whose handler a host or a test may have replaced.
+        qWarning("%s", qPrintable(Messages::line(QStringLiteral("CORVANE_SAMPLES=%1 ignored: expected 0 to %2")
+                                                      .arg(QString::fromLocal8Bit(text))
+                                                      .arg(mostSamples))));
     }
     const DriverProbe::Findings &found = DriverProbe::findings();
     return forRenderer(found.renderer, found.vendor);

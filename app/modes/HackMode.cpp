@@ -2,16 +2,17 @@
 
 #include "core/command/Command.h"
 #include "app/host/HostEmbedding.h"
+#include "app/host/HostWindowX11.h"
+#include "core/log/Messages.h"
 #include "platform/host/HostWindowX11.h"
 #include "platform/session/QuitOnSignal.h"
 #include "platform/visibility/Visibility.h"
 #include "view/DriverProbe.h"
+#include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>
 #include <QScopedPointer>
-
-#include <cstdio>
 
 namespace {
 
@@ -20,9 +21,9 @@ const char daemonWindowVariable[] = "XSCREENSAVER_WINDOW";
 
 const QSize ownWindowSize(640, 360);
 
-int fail(const QString &program, const QString &message)
+int fail(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(message));
+    Messages::print(message);
     return 1;
 }
 
@@ -54,19 +55,19 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
 
 } // namespace
 
-int runHack(const HackOptions &options, const QString &program)
+int runHack(const HackOptions &options)
 {
     QString error;
     const HostWindow::Handle host = hostWindow(options, error);
     if (!error.isEmpty())
-        return fail(program, error);
+        return fail(error);
     if (host != 0 && !HostWindow::isWindow(host))
-        return fail(program, QStringLiteral("no window %1").arg(hexId(host)));
+        return fail(QStringLiteral("no window %1").arg(hexId(host)));
 
     // The daemon shows its own blank screen when a hack ends.
     const QString shortfall = DriverProbe::shortfall(false);
     if (!shortfall.isEmpty())
-        return fail(program, shortfall);
+        return fail(shortfall);
 
     // Before any window: the daemon may end us at any moment from here on.
     QuitOnSignal quitOnSignal;
@@ -99,7 +100,7 @@ int runHack(const HackOptions &options, const QString &program)
     if (options.target == HackOptions::Target::Root && !onRoot)
         view->setCursor(Qt::BlankCursor);
     if (!embedding.embed())
-        return fail(program, QStringLiteral("cannot draw into window %1").arg(hexId(host)));
+        return fail(QStringLiteral("cannot draw into window %1").arg(hexId(host)));
     embedding.show();
     if (onRoot)
         view->lower(); // a background, under every other window

@@ -5,6 +5,6 @@
 struct HackOptions;
 
 // Runs as a screen saver daemon's hack on X11. A missing window gives a
-// one-line error on stderr, after the program's name, and status 1;
+// one-line error on stderr and status 1;
 // otherwise the result is the event loop's.
-int runHack(const HackOptions &options, const QString &program);
+int runHack(const HackOptions &options);

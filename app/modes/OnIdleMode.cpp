@@ -1,6 +1,7 @@
 #include "app/modes/OnIdleMode.h"
 
 #include "core/command/Command.h"
+#include "core/log/Messages.h"
 #include "platform/idle/IdleWatcher.h"
 #include "platform/idle/MutterIdleMonitor.h"
 #include "platform/idle/WaylandIdleNotify.h"
@@ -9,16 +10,12 @@
 #include "platform/session/SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-
-#include <cstdio>
 
 namespace {
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(QCoreApplication::arguments().value(0)).fileName()),
-                 qPrintable(message));
+    Messages::print(message);
     return 1;
 }
 

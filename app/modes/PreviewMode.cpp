@@ -1,18 +1,18 @@
 #include "app/modes/PreviewMode.h"
 
 #include "app/host/QtPreview.h"
+#include "core/log/Messages.h"
 #include "view/DriverProbe.h"
+#include "view/SceneSupport.h"
 
 #include <QApplication>
-
-#include <cstdio>
 
 int runPreview(const QString &hostWindow)
 {
     // The settings page shows its own blank area.
     const QString shortfall = DriverProbe::shortfall(false);
     if (!shortfall.isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        Messages::print(shortfall);
         return 1;
     }
     QtPreview *preview = new QtPreview(hostWindow);

@@ -2,27 +2,27 @@
 
 #include "core/command/Command.h"
 #include "app/screens/WallpaperWindows.h"
+#include "core/log/Messages.h"
 #include "platform/session/QuitOnSignal.h"
 #include "platform/session/SingleInstance.h"
 #include "platform/visibility/Visibility.h"
+#include "platform/visibility/WallpaperVisibility.h"
 #include "view/DriverProbe.h"
+#include "view/SceneSupport.h"
 
 #include <QApplication>
 #include <QScreen>
-
-#include <cstdio>
 
 int runWallpaper(const WallpaperOptions &options, bool layerShell)
 {
     SingleInstance instance(QStringLiteral("corvane-wallpaper"));
     if (!instance.acquire()) {
-        std::fprintf(stderr, "Corvane: a wallpaper is already running on this display (%s)\n",
-                     qPrintable(instance.path()));
+        Messages::print(QStringLiteral("a wallpaper is already running on this display (%1)").arg(instance.path()));
         return 1;
     }
     const QString shortfall = DriverProbe::shortfall(false);
     if (!shortfall.isEmpty()) {
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(shortfall));
+        Messages::print(shortfall);
         return 1;
     }
     QuitOnSignal quitOnSignal;

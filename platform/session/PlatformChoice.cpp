@@ -1,6 +1,7 @@
 #include "platform/session/PlatformChoice.h"
 
 #include "core/command/Command.h"
+#include "core/log/Messages.h"
 
 #include <LayerShellQt/Shell>
 #include <wayland-client.h>
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -111,7 +111,7 @@ PlatformChoice::PlatformChoice(const Command &command)
     } else if (m_layerShellNeeded) {
         m_error = QStringLiteral("this compositor offers no layer shell: %1").arg(QLatin1String(wallpaperNeeds));
     } else {
-        std::fprintf(stderr, "Corvane: this compositor offers no layer shell: %s\n", fallbackLine);
+        Messages::print(QStringLiteral("this compositor offers no layer shell: %1").arg(QLatin1String(fallbackLine)));
     }
 }
 
@@ -126,7 +126,8 @@ QString PlatformChoice::confirmLayerShell()
     // Qt picks the shell when the first window is made, so it is not too late.
     qputenv("QT_WAYLAND_SHELL_INTEGRATION", "xdg-shell");
     m_layerShell = false;
-    std::fprintf(stderr, "Corvane: Qt's layer-shell plugin (wayland-shell-integration/liblayer-shell.so, from "
-                         "layer-shell-qt) is not installed: %s\n", fallbackLine);
+    Messages::print(QStringLiteral("Qt's layer-shell plugin (wayland-shell-integration/liblayer-shell.so, from "
+                                   "layer-shell-qt) is not installed: %1")
+                        .arg(QLatin1String(fallbackLine)));
     return QString();
 }

@@ -78,11 +78,22 @@ bool X11Connection::trapped(const std::function<void(Display *display)> &request
     XSetErrorHandler(previous);
     const bool took = !requestFailed;
     requestFailed = outerFailed;
-    // The wait may have read events into Xlib's queue, which the socket no
-    // longer shows.
+    readQueuedLater();
+    return took;
+}
+
+void X11Connection::sync()
+{
+    if (!m_display)
+        return;
+    XSync(m_display, False);
+    readQueuedLater();
+}
+
+void X11Connection::readQueuedLater()
+{
     if (m_notifier && XEventsQueued(m_display, QueuedAlready) > 0)
         QMetaObject::invokeMethod(this, &X11Connection::readEvents, Qt::QueuedConnection);
-    return took;
 }
 
 // Replies read events into Xlib's queue, where the socket no longer shows

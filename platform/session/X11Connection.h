@@ -35,6 +35,11 @@ public:
     // errors go nowhere else; the handler before is back afterwards.
     bool trapped(const std::function<void(Display *display)> &requests);
 
+    // Waits until the server has handled every request sent: after selecting
+    // events, so that whatever another client changes from then on is told.
+    // Events the wait brought along are read next.
+    void sync();
+
     // Reads every event waiting, in the socket and in Xlib's queue: after a
     // request whose reply may have brought events along, for instance.
     void readEvents();
@@ -48,6 +53,8 @@ signals:
 
 private:
     explicit X11Connection(QObject *parent);
+    // The waits read events into Xlib's queue, which the socket no longer shows.
+    void readQueuedLater();
 
     Display *m_display = nullptr;
     QSocketNotifier *m_notifier = nullptr;

@@ -66,14 +66,21 @@ bool PowerSource::watchUPower()
     if (!bus.isConnected() || !bus.interface()
         || !bus.interface()->isServiceRegistered(QLatin1String(upowerService)).value())
         return false;
+    // Subscribed first, then read: the bus handles our requests in order, so
+    // a change after the read is one we hear of.
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString changed = QStringLiteral("PropertiesChanged");
+    const char *slot = SLOT(upowerChanged(QString, QVariantMap, QStringList));
+    if (!bus.connect(QLatin1String(upowerService), QLatin1String(upowerPath), properties, changed, this, slot))
+        return false;
     QDBusInterface upower{QLatin1String(upowerService), QLatin1String(upowerPath), QLatin1String(upowerService), bus};
     const QVariant onBattery = upower.property("OnBattery");
-    if (!onBattery.isValid())
+    if (!onBattery.isValid()) {
+        bus.disconnect(QLatin1String(upowerService), QLatin1String(upowerPath), properties, changed, this, slot);
         return false;
+    }
     m_onBattery.set(onBattery.toBool());
-    return bus.connect(QLatin1String(upowerService), QLatin1String(upowerPath),
-                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                       SLOT(upowerChanged(QString, QVariantMap, QStringList)));
+    return true;
 }
 
 void PowerSource::upowerChanged(const QString &, const QVariantMap &changed, const QStringList &)

@@ -38,12 +38,15 @@ SessionLock::SessionLock(QObject *parent)
     const QString path = sessionPath();
     if (path.isEmpty())
         return;
+    // Subscribed first, then read: the bus handles our requests in order, so
+    // a change after the read is one we hear of. Read first, a lock between
+    // the two would go unseen.
+    bus.connect(QLatin1String(service), path, QLatin1String(propertiesInterface), QStringLiteral("PropertiesChanged"),
+                this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     const QDBusMessage reply = call(path, QLatin1String(propertiesInterface), QStringLiteral("Get"),
                                     {QLatin1String(sessionInterface), QLatin1String(lockedHint)});
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         m_locked.set(reply.arguments().first().value<QDBusVariant>().variant().toBool());
-    bus.connect(QLatin1String(service), path, QLatin1String(propertiesInterface), QStringLiteral("PropertiesChanged"),
-                this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 QString SessionLock::sessionPath() const

@@ -65,7 +65,9 @@ void X11Coverage::watch(const QList<QWindow *> &windows)
         watched.insert(id, state);
     }
     m_windows = watched;
-    XFlush(display);
+    // Synced, not only flushed: the server might otherwise handle another
+    // client's change before our selection, and tell us nothing of it.
+    X11Connection::get().sync();
     emit changed();
 }
 

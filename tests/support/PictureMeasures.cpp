@@ -160,6 +160,12 @@ QVector<QRect> PictureMeasures::sideBySide(const QSize &output, int count)
     return outputs;
 }
 
+bool PictureMeasures::movingFixtureCoversSideBySide(const QImage &shot, const QSize &output, int count)
+{
+    return shot.size() == QSize(output.width() * count, output.height())
+        && movingFixtureCovers(shot, sideBySide(output, count));
+}
+
 QVector3D PictureMeasures::meanColour(const QImage &image)
 {
     QVector3D sum;

@@ -61,6 +61,8 @@ bool showsMovingFixture(const QImage &shot, const QPoint &at);
 bool movingFixtureCovers(const QImage &shot, const QVector<QRect> &outputs);
 // Outputs of one size side by side from the left, at the top.
 QVector<QRect> sideBySide(const QSize &output, int count);
+// A shot of exactly that many outputs side by side, the fixture on every one.
+bool movingFixtureCoversSideBySide(const QImage &shot, const QSize &output, int count);
 
 // The differences made visible: grey growing with the largest channel's
 // difference, red where it exceeds the limit.

@@ -231,14 +231,17 @@ bool WaylandServer::waitForStarted()
         return true;
     QFile log(m_runtime.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
-    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    // The log's end goes into the failure: a host that crashes at start says why there.
+    QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    lines = lines.mid(qMax(0, lines.size() - 20));
     const char *name = m_compositor == Compositor::Sway     ? "sway"
                        : m_compositor == Compositor::KWin   ? "KWin"
                        : m_compositor == Compositor::Weston ? "weston"
                        : m_compositor == Compositor::Mutter ? "mutter"
                        : m_compositor == Compositor::GnomeShell ? "gnome-shell"
                                                             : "cage";
-    m_error = QStringLiteral("%1 did not start: %2").arg(QLatin1String(name), QString::fromLocal8Bit(lines.last()));
+    m_error = QStringLiteral("%1 did not start; its log ends:\n%2")
+                  .arg(QLatin1String(name), QString::fromLocal8Bit(lines.join('\n')));
     return false;
 }
 
@@ -300,6 +303,20 @@ QStringList WaylandServer::asUser(const QStringList &command, const QMap<QString
     return line + command;
 }
 
+bool WaylandServer::startSideBySide(const QSize &output, int outputs)
+{
+    if (!start(output))
+        return false;
+    for (int i = 1; i < outputs; ++i) {
+        const QString name = QStringLiteral("HEADLESS-%1").arg(i + 1);
+        if (!addOutput(name, QRect(QPoint(i * output.width(), 0), output))) {
+            m_error = QStringLiteral("sway did not place %1 beside the others").arg(name);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WaylandServer::addOutput(const QString &name, const QRect &place) const
 {
     swaymsg({QStringLiteral("create_output")});
@@ -316,6 +333,23 @@ bool WaylandServer::addOutput(const QString &name, const QRect &place) const
                 == place;
     }
     return false;
+}
+
+QRect WaylandServer::visibleWindow(const QString &title) const
+{
+    QList<QJsonObject> nodes{QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")})).object()};
+    while (!nodes.isEmpty()) {
+        const QJsonObject node = nodes.takeLast();
+        if (node.value(QStringLiteral("name")).toString() == title && node.value(QStringLiteral("visible")).toBool()) {
+            const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
+            return QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+                         rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt());
+        }
+        for (const char *children : {"nodes", "floating_nodes"})
+            for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
+                nodes.append(child.toObject());
+    }
+    return QRect();
 }
 
 QByteArray WaylandServer::swaymsg(const QStringList &arguments) const

@@ -30,6 +30,8 @@ public:
     bool start(const QSize &firstOutput, int outputs = 1);
     // cage: runs the program (in programFolder) with the extra variables; its
     // output has cage's own size. It ends when the program does.
+    // sway with that many outputs of one size side by side from (0, 0).
+    bool startSideBySide(const QSize &output, int outputs);
     bool startKiosk(const QStringList &command, const QMap<QString, QString> &extra = {});
     QString error() const { return m_error; }
     // KWin's and mutter's session bus, which the test may serve on too: it
@@ -47,6 +49,8 @@ public:
     // first frame, and none can be taken away again ("Cannot disable a
     // headless output"): they stay until the session ends.
     bool addOutput(const QString &name, const QRect &place) const;
+    // sway: the place of the visible window of that title; null when there is none.
+    QRect visibleWindow(const QString &title) const;
     // sway: swaymsg with these arguments; its standard output.
     QByteArray swaymsg(const QStringList &arguments) const;
     // Runs a client to its end; its exit code, -1 when it did not end normally

@@ -111,8 +111,6 @@ bool XServer::startXorgDummy()
 
 QString XServer::xorgDummyMissing()
 {
-    if (geteuid() != 0)
-        return QStringLiteral("Xorg with the dummy driver needs root");
     if (QStandardPaths::findExecutable(QStringLiteral("Xorg")).isEmpty()
         || !QFile::exists(QStringLiteral("/usr/lib/xorg/modules/drivers/dummy_drv.so")))
         return QStringLiteral("Xorg with the dummy driver is not installed (xserver-xorg-core, xserver-xorg-video-dummy)");

@@ -1,7 +1,7 @@
 #include "view/passes/ScaledPass.h"
 
 #include "view/passes/QvGeometry.h"
-#include "core/log/ShaderLog.h"
+#include "core/log/FailureLog.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -64,7 +64,7 @@ bool ScaledPass::build()
     if (!built)
         m_failure = "The shader that spreads the smaller frame over the view could not be built; "
                     "the scene is drawn at full size.\n"
-            + ShaderLog::fromDriver(m_program->log());
+            + FailureLog::fromDriver(m_program->log());
     return built;
 }
 

@@ -1,7 +1,7 @@
 #include "view/passes/ScenePass.h"
 
 #include "view/passes/QvGeometry.h"
-#include "core/log/ShaderLog.h"
+#include "core/log/FailureLog.h"
 #include "core/settings/Textures.h"
 
 #include <QImage>
@@ -52,7 +52,7 @@ void ScenePass::loadShaders()
         && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, m_fragmentPath)
         && m_program->link();
     if (!built)
-        ShaderLog::write(ShaderLog::fromDriver(m_program->log()));
+        FailureLog::write(FailureLog::fromDriver(m_program->log()));
 }
 
 // The shader is told the size of the frame it draws, so that framing and strips

@@ -1,7 +1,8 @@
 #include "view/timing/AdaptiveScale.h"
 
-#include <QByteArray>
+#include "core/log/Messages.h"
 
+#include <QByteArray>
 
 namespace {
 
@@ -18,8 +19,10 @@ void pinFromEnvironment(RenderScale &controller)
         controller.pin(scale);
         return;
     }
-    qWarning("Corvane: CORVANE_RENDER_SCALE=%s ignored: expected %g to 1", text.constData(),
-             RenderScale::smallestPin);
+    // Through Qt's logging, whose handler a host or a test may have replaced.
+    qWarning("%s", qPrintable(Messages::line(QStringLiteral("CORVANE_RENDER_SCALE=%1 ignored: expected %2 to 1")
+                                                  .arg(QString::fromLocal8Bit(text))
+                                                  .arg(RenderScale::smallestPin))));
 }
 
 }

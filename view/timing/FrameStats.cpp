@@ -1,8 +1,8 @@
 #include "view/timing/FrameStats.h"
 
-#include <QtGlobal>
+#include "core/log/Messages.h"
 
-#include <cstdio>
+#include <QtGlobal>
 
 FrameStats::FrameStats(int screen)
     : m_screen(screen)
@@ -13,8 +13,10 @@ FrameStats::FrameStats(int screen)
 void FrameStats::start(const char *renderer, int samples)
 {
     if (m_printing)
-        std::fprintf(stderr, "Corvane: screen %d: renderer %s, %d samples\n", m_screen, renderer ? renderer : "unknown",
-                     samples);
+        Messages::print(QStringLiteral("screen %1: renderer %2, %3 samples")
+                            .arg(m_screen)
+                            .arg(QLatin1String(renderer ? renderer : "unknown"))
+                            .arg(samples));
 }
 
 void FrameStats::framePresented(qint64 milliseconds, double scale)
@@ -22,6 +24,10 @@ void FrameStats::framePresented(qint64 milliseconds, double scale)
     m_frameRate.frame(milliseconds);
     ++m_framesPresented;
     if (m_printing && m_frameRate.takeNewSecond())
-        std::fprintf(stderr, "Corvane: screen %d: %d fps, scale %.3f (frame %lld at %.3f s)\n", m_screen,
-                     m_frameRate.perSecond(), scale, m_framesPresented, milliseconds / 1000.0);
+        Messages::print(QStringLiteral("screen %1: %2 fps, scale %3 (frame %4 at %5 s)")
+                            .arg(m_screen)
+                            .arg(m_frameRate.perSecond())
+                            .arg(scale, 0, 'f', 3)
+                            .arg(m_framesPresented)
+                            .arg(milliseconds / 1000.0, 0, 'f', 3));
 }

@@ -3,9 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-// Corvane.log: why a shader program of the view could not be built, the only
-// failure the view records. Each write replaces the whole file.
-namespace ShaderLog {
+// Corvane.log: why the view could not draw as asked. A driver short of
+// what the scene needs, a shader program that did not build, a smaller
+// frame's pass that failed: each write replaces the whole file.
+namespace FailureLog {
 
 // Beside the executable, or in the per-user folder when that is not writable.
 void write(const QByteArray &text);

@@ -1,4 +1,4 @@
-#include "core/log/ShaderLog.h"
+#include "core/log/FailureLog.h"
 
 #include "core/settings/SettingsPaths.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTextCodec>
 
-namespace ShaderLog {
+namespace FailureLog {
 
 void write(const QByteArray &text)
 {
