@@ -1,7 +1,5 @@
 #include "view/SceneSupport.h"
 
-#include "core/log/FailureLog.h"
-#include "view/DriverProbe.h"
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>

@@ -2,13 +2,11 @@
 
 #include "core/command/Command.h"
 #include "app/host/HostEmbedding.h"
-#include "app/host/HostWindowX11.h"
 #include "core/log/Messages.h"
 #include "platform/host/HostWindowX11.h"
 #include "platform/session/QuitOnSignal.h"
 #include "platform/visibility/Visibility.h"
 #include "view/DriverProbe.h"
-#include "view/SceneSupport.h"
 #include "view/surfaces/RiverWindow.h"
 
 #include <QApplication>

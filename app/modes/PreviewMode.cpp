@@ -3,7 +3,6 @@
 #include "app/host/QtPreview.h"
 #include "core/log/Messages.h"
 #include "view/DriverProbe.h"
-#include "view/SceneSupport.h"
 
 #include <QApplication>
 

@@ -6,9 +6,7 @@
 #include "platform/session/QuitOnSignal.h"
 #include "platform/session/SingleInstance.h"
 #include "platform/visibility/Visibility.h"
-#include "platform/visibility/WallpaperVisibility.h"
 #include "view/DriverProbe.h"
-#include "view/SceneSupport.h"
 
 #include <QApplication>
 #include <QScreen>
