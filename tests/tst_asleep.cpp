@@ -1,5 +1,5 @@
-// The saver through the night, as the real program runs it: on Xvfb with
-// the server's own blanking, and under GNOME's compositor (mutter,
+// The saver through the night, as the real program runs it (and the hack,
+// as a daemon runs it): on Xvfb with the server's own blanking, and under GNOME's compositor (mutter,
 // headless) with its displays in power save and a stand-in shell shield.
 // While no one can see it, it presents no frame and uses next to no CPU;
 // once a display is back it draws again, at the moment its clock has run
@@ -149,15 +149,21 @@ void TestAsleep::expectWakeOrEnd(FrameWatch &frames, const QString &end, const s
 
 void TestAsleep::x11_data()
 {
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("end");
-    QTest::newRow("the server's screen saver, then reset") << "wake";
-    QTest::newRow("the server's screen saver, then a key") << "key";
+    const QStringList saver{QStringLiteral("/s")};
+    QTest::newRow("saver, the server's screen saver, then reset") << saver << "wake";
+    QTest::newRow("saver, the server's screen saver, then a key") << saver << "key";
+    // The daemon ends a hack; it only has to sleep and wake.
+    QTest::newRow("hack on the root window, the server's screen saver, then reset")
+        << QStringList{QStringLiteral("--root")} << "wake";
     // DPMS is not among the rows: neither Xvfb nor Xorg's dummy driver
     // offers the extension, so no server here can turn its monitors off.
 }
 
 void TestAsleep::x11()
 {
+    QFETCH(QStringList, arguments);
     QFETCH(QString, end);
     m_x.reset(new XServer);
     QVERIFY(m_x->startXvfb({QStringLiteral("%1x%2x24").arg(xScreenSize.width()).arg(xScreenSize.height())}));
@@ -173,7 +179,7 @@ void TestAsleep::x11()
     m_saver.reset(new QProcess);
     m_saver->setProcessEnvironment(environment);
     m_saver->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    m_saver->start(QStringLiteral(CORVANE_MOVING_EXECUTABLE), {QStringLiteral("/s")});
+    m_saver->start(QStringLiteral(CORVANE_MOVING_EXECUTABLE), arguments);
     QVERIFY(m_saver->waitForStarted());
     FrameWatch frames(*m_saver);
     QVERIFY(frames.waitForFrames(0, 5));
