@@ -1,3 +1,4 @@
+#include "core/Platform.h"
 #include "core/command/Command.h"
 #include "app/modes/ConfigurationMode.h"
 #include "app/modes/PreviewMode.h"
@@ -41,42 +42,43 @@ int main(int argc, char **argv)
 #ifdef Q_OS_WIN
     // The scene needs a desktop compatibility context, never OpenGL ES.
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
-    const bool layerShell = false;
+    Platform platform;
+    platform.windowSystem = Platform::WindowSystem::Windows;
 #else
     // Before the application object, whose platform may reach for a bus.
     SessionBus::startNone();
     // A watcher that shows nothing: no toolkit platform, whatever the session.
+    PlatformChoice choice(command);
     if (command.mode == Mode::OnIdle)
-        return runOnIdle(argc, argv, command.onIdle);
-    PlatformChoice platform(command);
-    if (!platform.error().isEmpty()) {
-        Messages::print(platform.error());
+        return runOnIdle(argc, argv, command.onIdle, choice.platform());
+    if (!choice.error().isEmpty()) {
+        Messages::print(choice.error());
         return 1;
     }
 #endif
     QApplication application(argc, argv);
 #ifndef Q_OS_WIN
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Corvane.ico")));
-    const QString shellError = platform.confirmLayerShell();
+    const QString shellError = choice.confirmLayerShell();
     if (!shellError.isEmpty()) {
         Messages::print(shellError);
         return 1;
     }
-    const bool layerShell = platform.layerShell();
+    const Platform platform = choice.platform();
 #endif
     // Once, before the first view asks for its samples.
     ViewSamples::probe();
 
     switch (command.mode) {
     case Mode::Saver:
-        return runSaver(QGuiApplication::screens(), layerShell);
+        return runSaver(QGuiApplication::screens(), platform);
     case Mode::Preview:
         return runPreview(command.window);
 #ifndef Q_OS_WIN
     case Mode::Hack:
-        return runHack(command.hack);
+        return runHack(command.hack, platform);
     case Mode::Wallpaper:
-        return runWallpaper(command.wallpaper, layerShell);
+        return runWallpaper(command.wallpaper, platform);
 #endif
     default:
         break;

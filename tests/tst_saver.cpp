@@ -1,4 +1,5 @@
 #include "app/modes/SaverMode.h"
+#include "core/Platform.h"
 #include "fixtures/saver/XProbe.h"
 #include "support/FrameChanges.h"
 #include "support/XServer.h"
@@ -480,7 +481,7 @@ void TestSaver::noScreenEndsAtOnce()
     loopProbe.setSingleShot(true);
     connect(&loopProbe, &QTimer::timeout, [] { QCoreApplication::exit(42); });
     loopProbe.start(0);
-    QCOMPARE(runSaver({}, false), 0);
+    QCOMPARE(runSaver({}, Platform()), 0);
     QVERIFY(loopProbe.isActive());
 }
 

@@ -1,6 +1,7 @@
 // Whether a window draws: the one rule over every case, and the rule
 // followed live as the power supplies change under a real window.
 
+#include "core/Platform.h"
 #include "platform/visibility/Visibility.h"
 
 #include <QtTest>
@@ -100,7 +101,10 @@ void TestVisibility::followsThePower()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    Visibility visibility(Visibility::wallpaper(runOnBattery));
+    // The test's own X server: the window is also watched for cover.
+    Platform platform;
+    platform.windowSystem = Platform::WindowSystem::X11;
+    Visibility visibility(Visibility::wallpaper(runOnBattery), platform);
     visibility.watch({&window});
     QCOMPARE(visibility.draws(&window), runOnBattery);
 

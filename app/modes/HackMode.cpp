@@ -53,7 +53,7 @@ HostWindow::Handle hostWindow(const HackOptions &options, QString &error)
 
 } // namespace
 
-int runHack(const HackOptions &options)
+int runHack(const HackOptions &options, const Platform &platform)
 {
     QString error;
     const HostWindow::Handle host = hostWindow(options, error);
@@ -76,7 +76,7 @@ int runHack(const HackOptions &options)
     view->river().setShowFrameRate(options.showFrameRate);
     // A locker shows the hack while the session is locked: only the
     // displays going dark put it to sleep.
-    Visibility visibility(Visibility::lockerPicture());
+    Visibility visibility(Visibility::lockerPicture(), platform);
     RiverWindow *window = view.data();
     const auto follow = [&visibility, window] { window->setAsleep(!visibility.draws(window)); };
     QObject::connect(&visibility, &Visibility::changed, window, follow);

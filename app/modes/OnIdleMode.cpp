@@ -1,5 +1,6 @@
 #include "app/modes/OnIdleMode.h"
 
+#include "core/Platform.h"
 #include "core/command/Command.h"
 #include "core/log/Messages.h"
 #include "platform/idle/IdleWatcher.h"
@@ -19,14 +20,9 @@ int fail(const QString &message)
     return 1;
 }
 
-bool waylandSession()
-{
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qgetenv("QT_QPA_PLATFORM").startsWith("xcb");
-}
-
 // GNOME's monitor first: it knows the session manager's inhibits. Then the
 // session's own display server.
-std::unique_ptr<IdleSource> chooseSource(int milliseconds)
+std::unique_ptr<IdleSource> chooseSource(int milliseconds, const Platform &platform)
 {
     if (MutterIdleMonitor::isOffered()) {
         std::unique_ptr<IdleSource> mutter(new MutterIdleMonitor(milliseconds));
@@ -34,7 +30,7 @@ std::unique_ptr<IdleSource> chooseSource(int milliseconds)
             return mutter;
     }
     std::unique_ptr<IdleSource> server;
-    if (waylandSession())
+    if (platform.isWayland())
         server.reset(new WaylandIdleNotify(milliseconds));
     else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         server.reset(new X11IdleTime(milliseconds));
@@ -45,13 +41,13 @@ std::unique_ptr<IdleSource> chooseSource(int milliseconds)
 
 } // namespace
 
-int runOnIdle(int &argc, char **argv, const OnIdleOptions &options)
+int runOnIdle(int &argc, char **argv, const OnIdleOptions &options, const Platform &platform)
 {
     QCoreApplication application(argc, argv);
-    SingleInstance instance(QStringLiteral("corvane-on-idle"));
+    SingleInstance instance(QStringLiteral("corvane-on-idle"), platform.display);
     if (!instance.acquire())
         return fail(QStringLiteral("a watcher for idle is already running in this session (%1)").arg(instance.path()));
-    std::unique_ptr<IdleSource> source = chooseSource(options.idleSeconds * 1000);
+    std::unique_ptr<IdleSource> source = chooseSource(options.idleSeconds * 1000, platform);
     if (!source)
         return fail(QStringLiteral("nothing here tells when the session is idle: neither GNOME's idle monitor, nor "
                                    "the X server's screen saver extension, nor the Wayland compositor's idle "
@@ -59,6 +55,6 @@ int runOnIdle(int &argc, char **argv, const OnIdleOptions &options)
     // Before the first saver: a signal from here on ends both.
     QuitOnSignal quitOnSignal;
     IdleWatcher watcher(std::move(source), {QCoreApplication::applicationFilePath(), QStringLiteral("/s")},
-                        !waylandSession());
+                        !platform.isWayland());
     return QCoreApplication::exec();
 }

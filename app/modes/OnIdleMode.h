@@ -1,6 +1,7 @@
 #pragma once
 
 struct OnIdleOptions;
+struct Platform;
 
 // The saver after idle (--on-idle, --after SECONDS): a watcher that stays,
 // one a session, with no window and no GL context, and starts the saver as
@@ -10,4 +11,4 @@ struct OnIdleOptions;
 // status 1, as a second watcher does. SIGTERM and SIGINT end it, and the
 // saver it started, with status 0. Makes its own application object, one
 // without a toolkit platform: it shows nothing, whatever the session.
-int runOnIdle(int &argc, char **argv, const OnIdleOptions &options);
+int runOnIdle(int &argc, char **argv, const OnIdleOptions &options, const Platform &platform);

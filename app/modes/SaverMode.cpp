@@ -37,7 +37,7 @@ void closeGnomeOverview()
 
 } // namespace
 
-int runSaver(const QList<QScreen *> &screens, bool layerShell)
+int runSaver(const QList<QScreen *> &screens, const Platform &platform)
 {
     // Nothing to show on: end instead of running a loop with no window.
     if (screens.isEmpty())
@@ -46,8 +46,8 @@ int runSaver(const QList<QScreen *> &screens, bool layerShell)
 #ifndef Q_OS_WIN
     closeGnomeOverview();
 #endif
-    Visibility visibility(Visibility::saver());
-    SaverWindows windows(visibility, layerShell);
+    Visibility visibility(Visibility::saver(), platform);
+    SaverWindows windows(visibility, platform);
     windows.layOut(screens);
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "app/modes/WallpaperMode.h"
 
+#include "core/Platform.h"
 #include "core/command/Command.h"
 #include "app/screens/WallpaperWindows.h"
 #include "core/log/Messages.h"
@@ -11,9 +12,9 @@
 #include <QApplication>
 #include <QScreen>
 
-int runWallpaper(const WallpaperOptions &options, bool layerShell)
+int runWallpaper(const WallpaperOptions &options, const Platform &platform)
 {
-    SingleInstance instance(QStringLiteral("corvane-wallpaper"));
+    SingleInstance instance(QStringLiteral("corvane-wallpaper"), platform.display);
     if (!instance.acquire()) {
         Messages::print(QStringLiteral("a wallpaper is already running on this display (%1)").arg(instance.path()));
         return 1;
@@ -24,9 +25,9 @@ int runWallpaper(const WallpaperOptions &options, bool layerShell)
         return 1;
     }
     QuitOnSignal quitOnSignal;
-    Visibility visibility(Visibility::wallpaper(options.runOnBattery));
+    Visibility visibility(Visibility::wallpaper(options.runOnBattery), platform);
     // With no screen for the moment it waits for one, as desktops start.
-    WallpaperWindows windows(options, visibility, layerShell);
+    WallpaperWindows windows(options, visibility, platform);
     windows.layOut(QGuiApplication::screens());
     return QApplication::exec();
 }

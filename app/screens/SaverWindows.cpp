@@ -9,20 +9,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
-
-SaverWindows::SaverWindows(Visibility &visibility, bool layerShell)
+SaverWindows::SaverWindows(Visibility &visibility, const Platform &platform)
     : m_visibility(visibility)
-    , m_layerShell(layerShell)
+    , m_platform(platform)
     , m_strips(*this)
 {
+    if (m_platform.isWayland())
+        RiverWindow::swapWithoutWaiting();
     QObject::connect(&m_visibility, &Visibility::changed, &m_strips, &StripWindows::regroup);
 }
 
@@ -35,7 +28,7 @@ RiverWindow *SaverWindows::make(QScreen *screen, int index, int count)
 {
     QtMain *window = new QtMain(index, count);
 #ifndef Q_OS_WIN
-    if (m_layerShell)
+    if (m_platform.layerShell)
         LayerSurfaces::makeOverlay(window, screen);
 #else
     Q_UNUSED(screen)
@@ -48,12 +41,12 @@ RiverWindow *SaverWindows::make(QScreen *screen, int index, int count)
 // layer surface covers its output by its anchors.
 void SaverWindows::show(RiverWindow *window)
 {
-    if (!onWayland()) {
+    if (!m_platform.isWayland()) {
         window->showFullScreen();
         return;
     }
     // Not show(): it would ask for the normal state.
-    if (!m_layerShell)
+    if (!m_platform.layerShell)
         window->setWindowStates(Qt::WindowFullScreen);
     window->setVisible(true);
 }
@@ -84,6 +77,6 @@ void SaverWindows::laidOut()
     // Keys go to the active window; if it went with its screen, the last strip
     // takes over, as the last shown does at the start.
     const QList<RiverWindow *> windows = m_strips.windows();
-    if (!windows.isEmpty() && !QGuiApplication::focusWindow() && !onWayland())
+    if (!windows.isEmpty() && !QGuiApplication::focusWindow() && !m_platform.isWayland())
         windows.last()->requestActivate();
 }

@@ -2,6 +2,7 @@
 
 #include "app/screens/StripKind.h"
 #include "app/screens/StripWindows.h"
+#include "core/Platform.h"
 
 #include <QList>
 
@@ -16,9 +17,9 @@ class Visibility;
 class SaverWindows : public StripKind
 {
 public:
-    // visibility: outlives this object. layerShell: the windows are overlay
-    // layer-shell surfaces.
-    SaverWindows(Visibility &visibility, bool layerShell);
+    // visibility: outlives this object. Where the platform has the layer
+    // shell, the windows are overlay layer-shell surfaces.
+    SaverWindows(Visibility &visibility, const Platform &platform);
 
     // Lays the windows out on the given screens and shows them.
     void layOut(const QList<QScreen *> &screens);
@@ -32,6 +33,6 @@ private:
     void setCountingMoves(bool counting);
 
     Visibility &m_visibility;
-    bool m_layerShell;
+    Platform m_platform;
     StripWindows m_strips;
 };

@@ -8,22 +8,15 @@
 #include <QScreen>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
 
-namespace {
-
-bool onX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-} // namespace
-
 WallpaperWindows::WallpaperWindows(const WallpaperOptions &options, Visibility &visibility,
-                                   bool layerShell)
+                                   const Platform &platform)
     : m_options(options)
     , m_visibility(visibility)
-    , m_layerShell(layerShell)
+    , m_platform(platform)
     , m_strips(*this)
 {
+    if (m_platform.isWayland())
+        RiverWindow::swapWithoutWaiting();
     QObject::connect(&m_texture, &TextureChoice::textureChanged, &m_texture,
                      [this](int texture) { setTexture(texture); });
     m_strips.frames().setInterval(1000 / m_options.maxFramesPerSecond);
@@ -44,9 +37,9 @@ RiverWindow *WallpaperWindows::make(QScreen *screen, int index, int count)
     // and every key, button and move goes to what lies under or above it.
     window->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus
                      | Qt::WindowTransparentForInput);
-    if (m_layerShell)
+    if (m_platform.layerShell)
         LayerSurfaces::makeBackground(window, screen);
-    else if (onX11())
+    else if (m_platform.isX11())
         QXcbWindowFunctions::setWmWindowType(window, QXcbWindowFunctions::Desktop);
     River &river = window->river();
     if (m_options.texture)
@@ -60,9 +53,9 @@ void WallpaperWindows::show(RiverWindow *window)
 {
     window->setVisible(true);
     // Without a window manager nothing else keeps it under the others.
-    if (onX11())
+    if (m_platform.isX11())
         window->lower();
-    else if (m_layerShell)
+    else if (m_platform.layerShell)
         LayerSurfaces::takeNoInput(window);
 }
 

@@ -4,6 +4,7 @@
 #include "core/command/Command.h"
 #include "app/screens/StripKind.h"
 #include "app/screens/StripWindows.h"
+#include "core/Platform.h"
 
 #include <QList>
 
@@ -19,9 +20,9 @@ class Visibility;
 class WallpaperWindows : public StripKind
 {
 public:
-    // visibility: outlives this object. layerShell: the windows are
-    // background layer-shell surfaces.
-    WallpaperWindows(const WallpaperOptions &options, Visibility &visibility, bool layerShell);
+    // visibility: outlives this object. Where the platform has the layer
+    // shell, the windows are background layer-shell surfaces.
+    WallpaperWindows(const WallpaperOptions &options, Visibility &visibility, const Platform &platform);
 
     void layOut(const QList<QScreen *> &screens);
 
@@ -34,7 +35,7 @@ private:
 
     WallpaperOptions m_options;
     Visibility &m_visibility;
-    bool m_layerShell;
+    Platform m_platform;
     StripWindows m_strips;
     TextureChoice m_texture;
 };

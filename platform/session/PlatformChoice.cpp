@@ -76,8 +76,9 @@ const char wallpaperNeeds[] = "the wallpaper needs it";
 } // namespace
 
 PlatformChoice::PlatformChoice(const Command &command)
+    : m_onIdle(command.mode == Mode::OnIdle)
 {
-    if (!isSet("WAYLAND_DISPLAY"))
+    if (!isSet("WAYLAND_DISPLAY") || m_onIdle)
         return;
     const bool userPlatform = isSet("QT_QPA_PLATFORM");
 
@@ -113,6 +114,24 @@ PlatformChoice::PlatformChoice(const Command &command)
     } else {
         Messages::print(QStringLiteral("this compositor offers no layer shell: %1").arg(QLatin1String(fallbackLine)));
     }
+}
+
+Platform PlatformChoice::platform() const
+{
+    // As Qt will pick it from here on: the platform named, or X11 by default.
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    Platform platform;
+    if (m_onIdle)
+        platform.windowSystem = isSet("WAYLAND_DISPLAY") && !named.startsWith("xcb") ? Platform::WindowSystem::Wayland
+                                                                                     : Platform::WindowSystem::X11;
+    else if (named.startsWith("wayland"))
+        platform.windowSystem = Platform::WindowSystem::Wayland;
+    else if (named.isEmpty() || named.startsWith("xcb"))
+        platform.windowSystem = Platform::WindowSystem::X11;
+    platform.layerShell = m_layerShell;
+    platform.display = platform.isWayland() ? QStringLiteral("wayland-") + qEnvironmentVariable("WAYLAND_DISPLAY")
+                                            : QStringLiteral("x11-") + qEnvironmentVariable("DISPLAY");
+    return platform;
 }
 
 QString PlatformChoice::confirmLayerShell()

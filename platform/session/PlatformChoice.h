@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Platform.h"
+
 #include <QString>
 
 struct Command;
@@ -9,7 +11,8 @@ struct Command;
 // Wayland clients, the saver's and the wallpaper's windows as layer-shell
 // surfaces where the compositor offers them; the preview and the hack draw
 // into X11 windows and stay on X11. A platform the user names in
-// QT_QPA_PLATFORM wins.
+// QT_QPA_PLATFORM wins. The watcher for idle shows nothing: its platform is
+// the session's, and nothing is set for it.
 class PlatformChoice
 {
 public:
@@ -26,11 +29,12 @@ public:
     // no fallback, an error line.
     QString confirmLayerShell();
 
-    // The saver's or the wallpaper's windows are layer-shell surfaces.
-    bool layerShell() const { return m_layerShell; }
+    // What was decided; after confirmLayerShell, final.
+    Platform platform() const;
 
 private:
     QString m_error;
     bool m_layerShell = false;
     bool m_layerShellNeeded = false; // the wallpaper's: no fallback
+    bool m_onIdle = false;
 };

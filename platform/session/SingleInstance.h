@@ -10,7 +10,8 @@
 class SingleInstance
 {
 public:
-    explicit SingleInstance(const QString &kind);
+    // display: the session's display as Platform names it.
+    SingleInstance(const QString &kind, const QString &display);
 
     // False when another process holds it.
     bool acquire();

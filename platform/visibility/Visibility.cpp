@@ -1,5 +1,7 @@
 #include "platform/visibility/Visibility.h"
 
+#include "core/Platform.h"
+
 #ifdef Q_OS_WIN
 #include "platform/visibility/WindowsDisplay.h"
 #else
@@ -20,11 +22,12 @@ bool Visibility::draws(const Facts &facts)
     return !facts.locked && !facts.blanked && !facts.covered;
 }
 
-Visibility::Visibility(const Kind &kind, QObject *parent)
+Visibility::Visibility(const Kind &kind, const Platform &platform, QObject *parent)
     : QObject(parent)
     , m_kind(kind)
 {
 #ifdef Q_OS_WIN
+    Q_UNUSED(platform)
     m_windowsDisplay.reset(new WindowsDisplay);
     connect(m_windowsDisplay.data(), &WindowsDisplay::changed, this, &Visibility::changed);
 #else
@@ -38,7 +41,7 @@ Visibility::Visibility(const Kind &kind, QObject *parent)
     }
     m_gnome.reset(new GnomeBlanking);
     connect(m_gnome.data(), &GnomeBlanking::changed, this, &Visibility::changed);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (platform.isX11()) {
         m_coverage.reset(new X11Coverage);
         m_blanking.reset(new X11Blanking);
         connect(m_coverage.data(), &X11Coverage::changed, this, &Visibility::changed);

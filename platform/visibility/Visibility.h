@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QScopedPointer>
 
+struct Platform;
 class QWindow;
 class GnomeBlanking;
 class PowerSource;
@@ -52,7 +53,8 @@ public:
     static Kind saver() { return {true, true}; }
     static Kind lockerPicture() { return {true, false}; }
 
-    explicit Visibility(const Kind &kind, QObject *parent = nullptr);
+    // On X11 it also follows the server's blanking and the windows over ours.
+    Visibility(const Kind &kind, const Platform &platform, QObject *parent = nullptr);
     ~Visibility() override;
 
     // The windows to decide for (their native windows must exist), in

@@ -13,13 +13,14 @@ RiverWindow::RiverWindow(int screen, int screenCount, QWindow *parent)
     , m_river(screen, screenCount)
 {
     setSurfaceType(QSurface::OpenGLSurface);
-    QSurfaceFormat surfaceFormat = m_river.surfaceFormat(requestedFormat());
-    // The tick paces the frames. On Wayland a swap would otherwise wait for
-    // the compositor to draw its output, so windows on several outputs would
-    // present their frames up to a refresh apart, and the strips not join.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        surfaceFormat.setSwapInterval(0);
-    setFormat(surfaceFormat);
+    setFormat(m_river.surfaceFormat(requestedFormat()));
+}
+
+void RiverWindow::swapWithoutWaiting()
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
 }
 
 // The GL objects and the context go while the native window still exists.

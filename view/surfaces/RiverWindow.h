@@ -21,6 +21,12 @@ class RiverWindow : public QWindow
     Q_OBJECT
 
 public:
+    // For the windows made from here on: the tick alone paces the frames. On
+    // Wayland a swap would otherwise wait for the compositor to draw its
+    // output, so windows on several outputs would present their frames up to
+    // a refresh apart, and the strips not join.
+    static void swapWithoutWaiting();
+
     RiverWindow(int screen, int screenCount, QWindow *parent = nullptr);
     ~RiverWindow() override;
 
