@@ -73,6 +73,10 @@ void X11Coverage::watch(const QList<QWindow *> &windows)
 
 bool X11Coverage::isCovered(QWindow *window) const
 {
+    // Asking a window with no native window yet for its id would make one
+    // too soon: before the hack's host can adopt it. Unmade, it is not watched.
+    if (!window->handle())
+        return false;
     const auto found = m_windows.constFind(window->winId());
     if (found == m_windows.cend())
         return false;
