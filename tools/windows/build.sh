@@ -158,6 +158,10 @@ configure_qt() {
     (cd "$src" && grep -v -E '^\s*(#|$)' debian/patches/series | while read -r patch; do
         patch -p1 -s --no-backup-if-mismatch <"debian/patches/$patch"
     done)
+    # Ours: what the features configured out above need of Qt's own sources.
+    for patch in "$here"/qt-*.patch; do
+        (cd "$src" && patch -p1 -s --no-backup-if-mismatch <"$patch")
+    done
 
     echo "Configuring Qt $qt_version for win32-g++ (a few minutes)"
     mkdir -p "$work/build"
@@ -165,7 +169,7 @@ configure_qt() {
     start_in_group "$work/configure.log" env MAKEFLAGS="-j$(nproc)" "$src/configure" -opensource -confirm-license \
         -prefix "$qt" -xplatform win32-g++ -device-option "CROSS_COMPILE=$tools/x86_64-w64-mingw32-" "${qt_options[@]}"
     finish_group || { tail -n 40 "$work/configure.log"; exit 1; }
-    echo "Configured in $(( (SECONDS - started) / 60 )) min; building with $(nproc) jobs (about an hour on two cores)"
+    echo "Configured in $(( (SECONDS - started) / 60 )) min; building with $(nproc) jobs (about half an hour on two idle cores)"
     touch "$work/configured"
 }
 

@@ -39,9 +39,9 @@ else
 fi
 prefix="$work/prefix" # the Wine prefix as_user runs in
 mkdir -p "$work/home" "$work/prefix" "$work/writable" "$work/readonly"
-for helper in host_window child_window; do
+for helper in host_window child_window power_message; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -static "$root/tests/win32/$helper.cpp" \
-        -o "$work/$helper.exe" -luser32 -lgdi32 || exit 1
+        -o "$work/$helper.exe" -luser32 -lgdi32 -lwtsapi32 || exit 1
 done
 for program in Corvane.scr corvane-broken.scr; do
     cp "$build/bin/$program" "$work/writable/"
@@ -265,6 +265,52 @@ survives_moves() {
     moves 1
 }
 saver_case "the 12th mouse move" survives_moves
+
+# --- asleep while no one can see -----------------------------------------------------------------
+
+# What Windows tells the saver's windows, handed to them by power_message.exe.
+tell() {
+    local told
+    told=$(as_user wine "$work/power_message.exe" "$1" 2>/dev/null | tr -d '\r')
+    [ "${told:-0}" -ge 1 ]
+}
+# The frame count holds still for three seconds (it is printed once a second).
+frames_hold() {
+    local before
+    before=$(frames_drawn)
+    sleep 3
+    [ "$(frames_drawn)" = "$before" ]
+}
+# Told $1, the saver stops drawing; told $2, it draws again within a few seconds.
+sleep_case() {
+    local asleep=$1 awake=$2 held
+    if ! tell "$asleep"; then fail "/s told '$asleep'" "no saver window found"; return; fi
+    if wait_until 20 frames_hold; then pass "/s draws nothing while told '$asleep'"
+    else fail "/s draws nothing while told '$asleep'" "$(frames_drawn) frames and counting"; fi
+    held=$(frames_drawn)
+    tell "$awake"
+    if wait_until 10 drawn_at_least $((held + 2)); then pass "/s draws again when told '$awake'"
+    else fail "/s draws again when told '$awake'" "$(frames_drawn) frames, $held when asleep"; fi
+}
+start "$work/writable/Corvane.scr" /s
+if wait_until 60 drawn_at_least 3; then
+    sleep_case off on
+    sleep_case lock unlock
+    # Dimmed displays are still seen.
+    tell dimmed
+    dimmed_from=$(frames_drawn)
+    if wait_until 10 drawn_at_least $((dimmed_from + 2)); then pass "/s draws on while the displays are dimmed"
+    else fail "/s draws on while the displays are dimmed" "$(frames_drawn) frames"; fi
+    # The key that wakes the displays ends the saver.
+    tell off
+    wait_until 20 frames_hold
+    xdotool key space
+    if ended_within 10 && [ "$status" -eq 0 ]; then pass "/s ends with status 0 on a key while the displays are off"
+    else fail "/s ends with status 0 on a key while the displays are off" "status ${status:-still running}"; fi
+else
+    fail "/s draws frames before the displays go off" "$(frames_drawn) frames"
+fi
+stop_program
 
 # --- preview -------------------------------------------------------------------------------------
 
