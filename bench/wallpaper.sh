@@ -18,69 +18,23 @@ shift $(($# < 3 ? $# : 3))
 options=("$@")
 settle=5 # first seconds of each span left out: shaders built, scale settling, sleep taking hold
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Corvane >/dev/null
-program="$PWD/$build/bin/Corvane.scr"
-
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${size}x24" 3>"$work/display" 2>/dev/null &
-pids+=($!)
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-
-cpu_ticks() {
-    awk '{print $14 + $15}' "/proc/$1/stat"
-}
+source bench/spans.sh
 
 XDG_RUNTIME_DIR="$work" CORVANE_FRAME_STATS=1 LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb \
     "$program" --wallpaper "${options[@]}" 2>"$work/stats" &
 wallpaper=$!
 pids+=($wallpaper)
 
-# One span: CPU (% of a core), frames a second and CPU ms a frame, after the settle.
-span() {
-    sleep "$settle"
-    local first_line ticks0 ticks1 last_line cpu_ms frames
-    first_line=$(($(wc -l <"$work/stats") + 1))
-    ticks0=$(cpu_ticks "$wallpaper")
-    sleep "$seconds"
-    ticks1=$(cpu_ticks "$wallpaper")
-    last_line=$(wc -l <"$work/stats")
-    cpu_ms=$(((ticks1 - ticks0) * 1000 / $(getconf CLK_TCK)))
-    # Frames: the count of the span's last stats line less that of the last line before it.
-    awk -v first="$first_line" -v last="$last_line" -v cpu_ms="$cpu_ms" -v span="$seconds" '
-        match($0, /\(frame [0-9]+ at/) {
-            count = substr($0, RSTART + 7, RLENGTH - 10) + 0
-            if (NR < first) before = count
-            if (NR <= last) after = count
-        }
-        END {
-            n = after - before
-            printf "%.1f %.1f %s\n", cpu_ms / span / 10, n / span, (n > 0 ? sprintf("%.0f", cpu_ms / n) : "-")
-        }' "$work/stats"
-}
-
-echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores"
-echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Wallpaper options: ${options[*]:-(defaults)}; ${seconds} s a span after ${settle} s to settle"
 echo
 printf '| %-9s | %-10s | %-20s | %-17s | %-16s |\n' Size State "CPU (one core = 100 %)" "Frames per second" "CPU ms per frame"
 printf '|%s|%s|%s|%s|%s|\n' ----------- ------------ ---------------------- ------------------- ------------------
-read -r cpu rate per_frame <<<"$(span)"
+read -r cpu rate per_frame <<<"$(span "$wallpaper")"
 printf '| %-9s | %-10s | %-20s | %-17s | %-16s |\n' "$size" visible "$cpu %" "$rate" "$per_frame"
 
 # A window over the whole screen, as a full-screen program's: nothing to see.
 xmessage -geometry "${size}+0+0" -center covered >/dev/null 2>&1 &
 pids+=($!)
-read -r cpu rate per_frame <<<"$(span)"
+read -r cpu rate per_frame <<<"$(span "$wallpaper")"
 printf '| %-9s | %-10s | %-20s | %-17s | %-16s |\n' "$size" covered "$cpu %" "$rate" "$per_frame"
 echo "Scale drawn at (last line): $(sed -n 's/.*scale \([0-9.]*\) (frame.*/\1/p' "$work/stats" | tail -1)"

@@ -11,6 +11,7 @@
 #include "support/FrameWatch.h"
 #include "support/MutterSession.h"
 #include "support/PictureMeasures.h"
+#include "support/Processes.h"
 #include "support/SystemServices.h"
 #include "support/XServer.h"
 
@@ -30,23 +31,6 @@ const int quietMilliseconds = 2500;
 const int wakeMilliseconds = 2500;
 const int keyA = 30; // KEY_A
 const int idleDelaySeconds = 2;
-
-// The processes whose parent is the given one.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray &child : file.readAll().split(' '))
-            if (!child.trimmed().isEmpty())
-                children << child.trimmed().toLongLong();
-    return children;
-}
-
-bool processExists(qint64 pid)
-{
-    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-}
 
 } // namespace
 
@@ -86,7 +70,7 @@ void TestAsleep::cleanup()
 {
     for (QScopedPointer<QProcess> *process : {&m_saver, &m_watcher}) {
         if (*process && (*process)->state() != QProcess::NotRunning) {
-            const QList<qint64> savers = childrenOf((*process)->processId());
+            const QList<qint64> savers = Processes::childrenOf((*process)->processId());
             (*process)->kill();
             (*process)->waitForFinished();
             for (qint64 saver : savers)
@@ -278,7 +262,7 @@ void TestAsleep::coversGnomeOverview()
                                           QString::number(idleDelaySeconds)});
     QVERIFY(m_watcher->waitForStarted());
     QList<qint64> savers;
-    QVERIFY2(QTest::qWaitFor([&] { return !(savers = childrenOf(m_watcher->processId())).isEmpty(); }, patience),
+    QVERIFY2(QTest::qWaitFor([&] { return !(savers = Processes::childrenOf(m_watcher->processId())).isEmpty(); }, patience),
              "no saver came after idle");
     QCOMPARE(savers.size(), 1);
 
@@ -298,7 +282,7 @@ void TestAsleep::coversGnomeOverview()
                                                "is overview.png in the test's folder")
                                     .arg(m_mutter->overviewActive() ? "open" : "closed")));
     QVERIFY(m_mutter->pressKey(keyA));
-    QTRY_VERIFY2_WITH_TIMEOUT(!processExists(savers.first()), "a key did not end the saver", patience);
+    QTRY_VERIFY2_WITH_TIMEOUT(!Processes::exists(savers.first()), "a key did not end the saver", patience);
 }
 
 QTEST_GUILESS_MAIN(TestAsleep)

@@ -7,6 +7,7 @@
 
 #include "support/MutterSession.h"
 #include "support/PictureMeasures.h"
+#include "support/Processes.h"
 #include "support/SystemServices.h"
 #include "support/XServer.h"
 
@@ -26,23 +27,6 @@ const int patience = 60000;
 const int delaySeconds = 2;
 const int keyA = 30; // KEY_A
 const uint idleInhibit = 8; // the session manager's flag for idle
-
-// The processes whose parent is the given one.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray &child : file.readAll().split(' '))
-            if (!child.trimmed().isEmpty())
-                children << child.trimmed().toLongLong();
-    return children;
-}
-
-bool processExists(qint64 pid)
-{
-    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-}
 
 } // namespace
 
@@ -82,7 +66,7 @@ private:
 void TestOnIdle::cleanup()
 {
     if (m_watcher && m_watcher->state() != QProcess::NotRunning) {
-        const QList<qint64> savers = childrenOf(m_watcher->processId());
+        const QList<qint64> savers = Processes::childrenOf(m_watcher->processId());
         m_watcher->kill();
         m_watcher->waitForFinished();
         for (qint64 saver : savers)
@@ -177,7 +161,9 @@ bool TestOnIdle::saverShows()
 qint64 TestOnIdle::waitForSaver()
 {
     QList<qint64> savers;
-    QTest::qWaitFor([&] { return !(savers = childrenOf(m_watcher->processId())).isEmpty(); }, patience);
+    // The answer is the list found: none, or more than one, is 0.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return !(savers = Processes::childrenOf(m_watcher->processId())).isEmpty(); }, patience));
     return savers.size() == 1 ? savers.first() : 0;
 }
 
@@ -210,7 +196,7 @@ void TestOnIdle::idleStartsSaverAgain()
         QTRY_VERIFY_WITH_TIMEOUT(saverShows(), patience);
         QVERIFY(pressKey());
         sinceKey.start();
-        QTRY_VERIFY2_WITH_TIMEOUT(!processExists(saver), "one key did not end the saver", patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(!Processes::exists(saver), "one key did not end the saver", patience);
         QCOMPARE(m_watcher->state(), QProcess::Running);
     }
 }
@@ -254,10 +240,11 @@ void TestOnIdle::holdsOffWhileInhibited()
     startWatcher(*m_watcher);
     const qint64 heldFor = 3 * delaySeconds * 1000;
     bool saverCame = false;
-    QTest::qWaitFor([&] {
-        saverCame = saverCame || !childrenOf(m_watcher->processId()).isEmpty();
+    // Checked below: the session stayed idle that long, and no saver came meanwhile.
+    static_cast<void>(QTest::qWaitFor([&] {
+        saverCame = saverCame || !Processes::childrenOf(m_watcher->processId()).isEmpty();
         return idleTime() >= heldFor;
-    }, patience);
+    }, patience));
     QVERIFY2(idleTime() >= heldFor, "the session did not stay idle");
     QVERIFY2(!saverCame, "a saver started while idle was held off");
     QVERIFY(!saverShows());
@@ -284,7 +271,7 @@ void TestOnIdle::lockEndsSaver()
     QVERIFY(saver != 0);
     QTRY_VERIFY_WITH_TIMEOUT(saverShows(), patience);
     login.setLocked(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!processExists(saver), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!Processes::exists(saver), patience);
     QCOMPARE(m_watcher->state(), QProcess::Running);
 }
 
@@ -321,7 +308,7 @@ void TestOnIdle::signalEndsAll()
     QVERIFY(m_watcher->waitForFinished(patience));
     QCOMPARE(m_watcher->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_watcher->exitCode(), 0);
-    QVERIFY(!processExists(saver));
+    QVERIFY(!Processes::exists(saver));
 }
 
 QTEST_GUILESS_MAIN(TestOnIdle)
