@@ -127,8 +127,10 @@ bool MutterSession::plugKeyboard()
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < patience) {
-        const qint64 before = idleTime();
-        if (before < 0 || !pressKey(leftShift))
+        // The idle monitor may answer only a while after the session's bus does.
+        qint64 before = -1;
+        if (!QTest::qWaitFor([&] { return (before = idleTime()) >= 0; }, int(patience - waited.elapsed()))
+            || !pressKey(leftShift))
             return false;
         if (QTest::qWaitFor([&] {
                 const qint64 now = idleTime();
