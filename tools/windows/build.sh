@@ -29,7 +29,11 @@ qt_options=(-static -static-runtime -release -optimize-size -opengl desktop
             -no-feature-toolbox -no-feature-undocommand -no-feature-columnview -no-feature-splashscreen
             -no-feature-lcdnumber -no-feature-dial -no-feature-keysequenceedit -no-feature-fontcombobox
             -no-feature-syntaxhighlighter -no-feature-textbrowser -no-feature-datawidgetmapper
-            -no-feature-filesystemmodel)
+            -no-feature-filesystemmodel -no-feature-tableview -no-feature-treeview -no-feature-listwidget
+            -no-feature-treewidget -no-feature-tablewidget -no-feature-completer -no-feature-tabwidget
+            -no-feature-mainwindow -no-feature-splitter -no-feature-sizegrip -no-feature-scroller
+            -no-feature-commandlinkbutton -no-feature-style-fusion -no-feature-style-stylesheet
+            -no-feature-draganddrop -no-feature-mimetype -no-feature-codecs -no-feature-big_codecs)
 # Debian's source has no wintab headers, so tablet events (a pen still works as a mouse) are left out.
 # For a full Qt, as Qt's own configure gives it, set CORVANE_FULL_QT=1: it is cached under a key of its own.
 if [ "${CORVANE_FULL_QT:-}" = 1 ]; then
