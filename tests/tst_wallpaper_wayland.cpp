@@ -111,6 +111,15 @@ void TestWallpaperWayland::oneImageUnderWindows()
     QVERIFY(!place.isEmpty());
     const QRect inside = place.adjusted(2, 2, -3, -3);
     const int screen = place.center().x() < 640 ? 0 : 1;
+    // Mapped is not yet drawn: the window shows once its first frame is in.
+    const auto windowShows = [&] {
+        shot = m_sway.screenshot();
+        for (const QPoint &at : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+            if (PictureMeasures::showsMovingFixture(shot, at))
+                return false;
+        return true;
+    };
+    QVERIFY2(QTest::qWaitFor(windowShows, patience), "the wallpaper shows over the window");
     for (int round = 0; round < 3; ++round) {
         QVERIFY(m_frames->waitForFrames(screen, 3));
         shot = m_sway.screenshot();
