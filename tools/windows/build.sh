@@ -14,14 +14,20 @@ install_missing g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build
 # Only what Corvane and its tests link: QtCore, QtGui, QtWidgets, QtOpenGL, QtTest and the
 # Windows platform plugin. Windows draws text itself, so no FreeType; the program reads PNG only.
 # Widgets, dialogs and text formats it never shows are configured out: the static program
-# then links less, and Qt builds in about half the time.
+# then links less, and Qt builds in about half the time. Nothing of Corvane's matches regular
+# expressions, and Qt's older text shaper (always built in) shapes the dialog's text.
 qt_options=(-static -static-runtime -release -optimize-size -opengl desktop
             -nomake examples -nomake tests -no-dbus -no-icu -no-openssl
-            -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -no-freetype -no-libjpeg -no-gif -no-direct2d
+            -qt-zlib -qt-libpng -no-pcre -no-harfbuzz -no-libmd4c
+            -no-freetype -no-libjpeg -no-gif -no-direct2d
             -no-feature-tabletevent
             -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent
             -no-feature-printer -no-feature-pdf
             -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+            -no-feature-topleveldomain -no-feature-timezone -no-feature-statemachine -no-feature-gestures
+            -no-feature-hijricalendar -no-feature-islamiccivilcalendar -no-feature-jalalicalendar
+            -no-feature-picture -no-feature-spinbox -no-feature-menubar -no-feature-statusbar
+            -no-feature-progressbar -no-feature-formlayout -no-feature-textedit -no-feature-messagebox
             -no-feature-movie -no-feature-imageformat_ppm -no-feature-imageformat_xbm -no-feature-systemtrayicon
             -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-datetimeedit
             -no-feature-filedialog -no-feature-colordialog -no-feature-fontdialog -no-feature-inputdialog
@@ -108,8 +114,9 @@ if [[ "$qt_version" != 5.15.* ]]; then
     exit 1
 fi
 mingw_version=$(dpkg-query -W -f='${Package} ${Version};' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
-# An upgrade of the Qt source or of the compilers builds Qt anew.
-key=$(printf '%s ' "$source_version" "$mingw_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
+# An upgrade of the Qt source or of the compilers, other options or other patches of ours build Qt anew.
+patches_sum=$(cat "$here"/qt-*.patch | sha256sum | cut -c1-12)
+key=$(printf '%s ' "$source_version" "$mingw_version" "${qt_options[@]}" "$patches_sum" | sha256sum | cut -c1-12)
 qt="$cache/qt-$qt_version-win64-static-$key"
 
 # A folder of mingw tools under the plain triplet names, pointing at the posix-threads compilers.
@@ -164,6 +171,8 @@ configure_qt() {
     done)
     # Ours: what the features configured out above need of Qt's own sources.
     for patch in "$here"/qt-*.patch; do
+        # A full Qt keeps its file dialogs, and with them their icons.
+        [ "${CORVANE_FULL_QT:-}" = 1 ] && [[ "$patch" == *without-file-icons* ]] && continue
         (cd "$src" && patch -p1 -s --no-backup-if-mismatch <"$patch")
     done
 
