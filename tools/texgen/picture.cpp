@@ -1,10 +1,9 @@
 #include "picture.h"
 
-#include <QBuffer>
-#include <QColorSpace>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 namespace texgen {
@@ -257,18 +256,57 @@ QByteArray chunk(const QByteArray &type, const QByteArray &payload)
 
 QByteArray srgbPng(const QImage &image)
 {
-    // Qt's writer records a colour space as an ICC profile, never as the
-    // short sRGB chunk, so the chunk is put in after the header by hand.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage plain = image.convertToFormat(QImage::Format_RGB888);
-    plain.setColorSpace(QColorSpace());
-    plain.save(&buffer, "PNG");
+    // Written by hand rather than by Qt's writer: it records a colour space as an
+    // ICC profile, never as the short sRGB chunk, and its zlib settings leave
+    // these noisy pictures about a tenth larger than they need be. Every row
+    // takes one filter, the one that compresses the whole picture best.
+    const QImage plain = image.convertToFormat(QImage::Format_RGB888);
+    const int width = plain.width();
+    const int height = plain.height();
+    const int stride = 3 * width;
 
-    const int headerEnd = 8 + 4 + 4 + 13 + 4; // signature and IHDR
-    const QByteArray intent(1, '\0');          // perceptual rendering intent
-    return png.left(headerEnd) + chunk("sRGB", intent) + png.mid(headerEnd);
+    QByteArray best;
+    for (int filter = 0; filter <= 4; ++filter) {
+        QByteArray rows;
+        rows.reserve(height * (1 + stride));
+        const QByteArray zeros(stride, '\0');
+        for (int y = 0; y < height; ++y) {
+            const auto *line = reinterpret_cast<const quint8 *>(plain.constScanLine(y));
+            const auto *up = y > 0 ? reinterpret_cast<const quint8 *>(plain.constScanLine(y - 1))
+                                   : reinterpret_cast<const quint8 *>(zeros.constData());
+            rows += char(filter);
+            for (int i = 0; i < stride; ++i) {
+                const int a = i >= 3 ? line[i - 3] : 0; // left
+                const int b = up[i];                    // above
+                const int c = i >= 3 ? up[i - 3] : 0;   // above left
+                int predicted = 0;
+                switch (filter) {
+                case 1: predicted = a; break;
+                case 2: predicted = b; break;
+                case 3: predicted = (a + b) / 2; break;
+                case 4: {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+                    break;
+                }
+                default: break;
+                }
+                rows += char(quint8(line[i] - predicted));
+            }
+        }
+        const QByteArray deflated = qCompress(rows, 9).mid(4); // Qt's length prefix off: a plain zlib stream
+        if (best.isEmpty() || deflated.size() < best.size())
+            best = deflated;
+    }
+
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = 8; // bits per channel
+    header[9] = 2; // RGB
+    const QByteArray intent(1, '\0'); // perceptual rendering intent
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("sRGB", intent)
+        + chunk("IDAT", best) + chunk("IEND", QByteArray());
 }
 
 } // namespace texgen
