@@ -1,6 +1,7 @@
 // The saver in KWin's Wayland session (headless, virtual outputs): the layer
 // shell's overlay covers every output as one picture, and a key, a button or
-// the twelfth move ends it with status 0. Pictures come through KWin's D-Bus
+// the twelfth move ends it with status 0; it follows each output's power
+// through KWin's DPMS interface. Pictures come through KWin's D-Bus
 // screenshots, keys and pointer through its fake input.
 
 #include "support/FrameChanges.h"
@@ -8,6 +9,7 @@
 #include "support/VirtualInput.h"
 #include "support/WaylandServer.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -33,6 +35,7 @@ private slots:
     void coversOutputsAsOnePicture();
     void inputEnds_data();
     void inputEnds();
+    void followsEachOutputsPower();
 
 private:
     // KWin with the given outputs and the saver on them, drawn over all;
@@ -143,6 +146,42 @@ void TestKWin::inputEnds()
     QCOMPARE(m_saver->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_saver->exitCode(), 0);
     QVERIFY(input.finish(patience));
+}
+
+// The saver asks KWin for the power state of every output it covers, takes
+// each answer in, and draws on. KWin's virtual outputs support no DPMS, so
+// their answer is "on"; the client side of the protocol is what is checked,
+// through the saver's own protocol log.
+void TestKWin::followsEachOutputsPower()
+{
+    const int outputs = 2;
+    m_kwin.reset(new WaylandServer(WaylandServer::Compositor::KWin));
+    QVERIFY2(m_kwin->start(outputSize, outputs), qPrintable(m_kwin->error()));
+    const QString program = m_kwin->copyProgram(QStringLiteral(CORVANE_MOVING_EXECUTABLE));
+    QVERIFY(!program.isEmpty());
+    QTemporaryFile log;
+    QVERIFY(log.open());
+    m_saver.reset(new QProcess);
+    m_saver->setStandardErrorFile(log.fileName());
+    m_kwin->start(*m_saver, {program, QStringLiteral("/s")}, {{QStringLiteral("WAYLAND_DEBUG"), "client"}});
+    QVERIFY(m_saver->waitForStarted());
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = m_kwin->screenshot(), covered(shot, outputs)), patience);
+    QVERIFY(waitForFrames(2));
+
+    const QString text = QString::fromUtf8(log.readAll());
+    static const QRegularExpression asked(
+        QStringLiteral("-> org_kde_kwin_dpms_manager@\\d+\\.get\\(new id org_kde_kwin_dpms@(\\d+), wl_output@(\\d+)\\)"));
+    QSet<QString> askedOutputs, states;
+    for (auto it = asked.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        askedOutputs << match.captured(2);
+        states << match.captured(1);
+    }
+    QCOMPARE(askedOutputs.size(), outputs);
+    for (const QString &state : qAsConst(states))
+        QVERIFY2(text.contains(QStringLiteral("org_kde_kwin_dpms@%1.done()").arg(state)),
+                 qPrintable(QStringLiteral("no answer for org_kde_kwin_dpms@%1").arg(state)));
 }
 
 QTEST_GUILESS_MAIN(TestKWin)

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 run_packages=(cmake g++ make pkg-config qtbase5-dev libx11-dev libgl1-mesa-dri xvfb xauth imagemagick
               qtwayland5 liblayershellqtinterface-dev layer-shell-qt libwayland-dev libxss-dev libxext-dev
-              qtbase5-private-dev wayland-protocols
+              qtbase5-private-dev wayland-protocols plasma-wayland-protocols
               libxres-dev)
 test_packages=(xdotool x11-utils x11-xserver-utils glslang-tools binutils-mingw-w64-x86-64
                g++-mingw-w64-x86-64 wine64 xserver-xorg-core xserver-xorg-video-dummy util-linux

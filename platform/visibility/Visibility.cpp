@@ -8,6 +8,7 @@
 #include "platform/visibility/GnomeBlanking.h"
 #include "platform/visibility/PowerSource.h"
 #include "platform/visibility/SessionLock.h"
+#include "platform/visibility/WaylandDpms.h"
 #include "platform/visibility/X11Blanking.h"
 #include "platform/visibility/X11Coverage.h"
 #endif
@@ -47,6 +48,10 @@ Visibility::Visibility(const Kind &kind, const Platform &platform, QObject *pare
         connect(m_coverage.data(), &X11Coverage::changed, this, &Visibility::changed);
         connect(m_blanking.data(), &X11Blanking::changed, this, &Visibility::changed);
     }
+    if (platform.isWayland()) {
+        m_dpms.reset(new WaylandDpms);
+        connect(m_dpms.data(), &WaylandDpms::changed, this, &Visibility::changed);
+    }
 #endif
 }
 
@@ -73,7 +78,8 @@ bool Visibility::draws(QWindow *window) const
 #else
     facts.onBattery = m_power && m_power->onBattery();
     facts.locked = m_lock && m_lock->isLocked();
-    facts.blanked = (m_blanking && m_blanking->isBlanked()) || m_gnome->isBlanked();
+    facts.blanked = (m_blanking && m_blanking->isBlanked()) || m_gnome->isBlanked()
+                    || (m_dpms && window && m_dpms->isAsleep(window->screen()));
     facts.covered = m_coverage && m_coverage->isCovered(window);
 #endif
     return draws(facts);

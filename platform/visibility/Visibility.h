@@ -9,6 +9,7 @@ class QWindow;
 class GnomeBlanking;
 class PowerSource;
 class SessionLock;
+class WaylandDpms;
 class WindowsDisplay;
 class X11Blanking;
 class X11Coverage;
@@ -17,7 +18,8 @@ class X11Coverage;
 // wallpaper's) can be seen: the one place that decides. None draws while
 // the displays are off or blanked: the X server's own screen saver or DPMS
 // (X11Blanking), mutter's power save or the GNOME shell's shield
-// (GnomeBlanking), the console display off on Windows (WindowsDisplay).
+// (GnomeBlanking), an output KWin put to sleep (WaylandDpms, per output),
+// the console display off on Windows (WindowsDisplay).
 // None draws while the session is locked (SessionLock, or the Windows
 // session's lock), unless the window is the locker's own picture; nor on
 // battery where the kind of window says so (PowerSource). On X11 a window
@@ -53,7 +55,8 @@ public:
     static Kind saver() { return {true, true}; }
     static Kind lockerPicture() { return {true, false}; }
 
-    // On X11 it also follows the server's blanking and the windows over ours.
+    // On X11 it also follows the server's blanking and the windows over ours;
+    // on Wayland, the outputs' power.
     Visibility(const Kind &kind, const Platform &platform, QObject *parent = nullptr);
     ~Visibility() override;
 
@@ -76,5 +79,6 @@ private:
     QScopedPointer<X11Coverage> m_coverage;
     QScopedPointer<X11Blanking> m_blanking;
     QScopedPointer<GnomeBlanking> m_gnome;
+    QScopedPointer<WaylandDpms> m_dpms;
 #endif
 };
