@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/visibility/SessionLock.h"
-#include "platform/visibility/X11Blanking.h"
+#include "platform/displays/X11Blanking.h"
 
 #include <QObject>
 #include <QProcess>

@@ -3,13 +3,13 @@
 #include "core/Platform.h"
 
 #ifdef Q_OS_WIN
-#include "platform/visibility/WindowsDisplay.h"
+#include "platform/displays/WindowsDisplay.h"
 #else
-#include "platform/visibility/GnomeBlanking.h"
+#include "platform/displays/GnomeBlanking.h"
 #include "platform/visibility/PowerSource.h"
 #include "platform/visibility/SessionLock.h"
-#include "platform/visibility/WaylandDpms.h"
-#include "platform/visibility/X11Blanking.h"
+#include "platform/displays/WaylandDpms.h"
+#include "platform/displays/X11Blanking.h"
 #include "platform/visibility/X11Coverage.h"
 #endif
 

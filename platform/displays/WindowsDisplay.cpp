@@ -1,4 +1,4 @@
-#include "platform/visibility/WindowsDisplay.h"
+#include "platform/displays/WindowsDisplay.h"
 
 #include <QCoreApplication>
 #include <QWindow>

@@ -1,4 +1,4 @@
-#include "platform/visibility/WaylandDpms.h"
+#include "platform/displays/WaylandDpms.h"
 
 #include "dpms-client-protocol.h"
 

@@ -1,4 +1,4 @@
-#include "platform/visibility/X11Blanking.h"
+#include "platform/displays/X11Blanking.h"
 
 #include "platform/session/X11Connection.h"
 

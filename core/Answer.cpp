@@ -1,4 +1,4 @@
-#include "platform/visibility/Answer.h"
+#include "core/Answer.h"
 
 void Answer::set(bool value)
 {

@@ -1,4 +1,4 @@
-#include "platform/visibility/GnomeBlanking.h"
+#include "platform/displays/GnomeBlanking.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/visibility/Answer.h"
+#include "core/Answer.h"
 
 #include <QObject>
 #include <QTimer>
