@@ -8,12 +8,12 @@
 // overview open, the saver of the idle watcher covers the screen and a key
 // ends it. Frames are counted from the stats lines on stderr.
 
-#include "support/FrameWatch.h"
-#include "support/MutterSession.h"
-#include "support/PictureMeasures.h"
+#include "support/pictures/FrameWatch.h"
+#include "support/hosts/MutterSession.h"
+#include "support/pictures/PictureMeasures.h"
 #include "support/Processes.h"
-#include "support/SystemServices.h"
-#include "support/XServer.h"
+#include "support/hosts/SystemServices.h"
+#include "support/hosts/XServer.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Configuration mode as a user meets it: the real program, started with no
 // argument, driven by real key presses through an X server of the test's own,
 // so that no other test's windows take the keyboard focus meanwhile.
-#include "support/XWindows.h"
+#include "support/hosts/XWindows.h"
 
 #include <QDir>
 #include <QElapsedTimer>

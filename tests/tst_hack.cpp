@@ -2,10 +2,10 @@
 // daemon's arguments, drawing into real X windows of another program, on a
 // display of the test's own.
 
-#include "support/FrameReports.h"
-#include "support/PictureMeasures.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/pictures/FrameReports.h"
+#include "support/pictures/PictureMeasures.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "support/XServer.h"
+#include "support/hosts/XServer.h"
 
 #include <QtTest>
 

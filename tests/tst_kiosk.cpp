@@ -2,7 +2,7 @@
 // its window (cage): the fallback window fills the output with no title bar
 // from the compositor or the toolkit, and its buffer holds 8 bits a channel.
 
-#include "support/WaylandServer.h"
+#include "support/hosts/WaylandServer.h"
 
 #include <QtTest>
 

@@ -4,10 +4,10 @@
 // through KWin's DPMS interface. Pictures come through KWin's D-Bus
 // screenshots, keys and pointer through its fake input.
 
-#include "support/FrameChanges.h"
-#include "support/PictureMeasures.h"
-#include "support/VirtualInput.h"
-#include "support/WaylandServer.h"
+#include "support/pictures/FrameChanges.h"
+#include "support/pictures/PictureMeasures.h"
+#include "support/hosts/VirtualInput.h"
+#include "support/hosts/WaylandServer.h"
 
 #include <QRegularExpression>
 #include <QtTest>

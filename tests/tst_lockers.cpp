@@ -4,8 +4,8 @@
 // process of a run outlives it.
 
 #include "support/Files.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "support/PictureMeasures.h"
-#include "support/XServer.h"
+#include "support/pictures/PictureMeasures.h"
+#include "support/hosts/XServer.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "fixtures/saver/XProbe.h"
 #include "support/Checks.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -5,8 +5,8 @@
 // preview and the hack end with status 1 and one line.
 
 #include "support/Files.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 #include "ui/QtSettings.h"
 #include "view/surfaces/QtRiver.h"
 #include "view/SceneSupport.h"

@@ -5,11 +5,11 @@
 // idle time). Input comes through mutter's remote desktop and XTEST; the
 // saver's picture is read back from what the host shows.
 
-#include "support/MutterSession.h"
-#include "support/PictureMeasures.h"
+#include "support/hosts/MutterSession.h"
+#include "support/pictures/PictureMeasures.h"
 #include "support/Processes.h"
-#include "support/SystemServices.h"
-#include "support/XServer.h"
+#include "support/hosts/SystemServices.h"
+#include "support/hosts/XServer.h"
 
 #include <QtTest>
 

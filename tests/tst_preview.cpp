@@ -2,9 +2,9 @@
 // X window's id, watched from the X server on a display of the test's own.
 
 #include "platform/host/HostWindow.h"
-#include "support/FrameReports.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/pictures/FrameReports.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 
 #include <QtTest>
 

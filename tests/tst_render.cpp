@@ -2,7 +2,7 @@
 // PNG files, the pictures checked against what the camera must see.
 
 #include "shader/SceneReference.h"
-#include "support/PictureMeasures.h"
+#include "support/pictures/PictureMeasures.h"
 #include "view/timing/SceneClock.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "app/modes/SaverMode.h"
 #include "core/Platform.h"
 #include "fixtures/saver/XProbe.h"
-#include "support/FrameChanges.h"
-#include "support/XServer.h"
+#include "support/pictures/FrameChanges.h"
+#include "support/hosts/XServer.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "view/passes/QvGeometryRectangle.h"
 #include "view/passes/ScaledPass.h"
 
-#include "support/PictureMeasures.h"
+#include "support/pictures/PictureMeasures.h"
 
 #include <QtTest>
 #include <QGuiApplication>

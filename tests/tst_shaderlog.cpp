@@ -2,7 +2,7 @@
 // ":/vertex.glsl" and ":/fragment.glsl" do ("compile", "link" or "nonascii"
 // fail to build, "ok" builds).
 #include "support/Files.h"
-#include "support/PictureMeasures.h"
+#include "support/pictures/PictureMeasures.h"
 #include "view/surfaces/QtRiver.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "support/Files.h"
-#include "support/PictureMeasures.h"
+#include "support/pictures/PictureMeasures.h"
 #include "support/WarningCapture.h"
 #include "view/surfaces/QtRiver.h"
 #include "view/passes/QvGeometryRectangle.h"

@@ -2,8 +2,8 @@
 // elsewhere, CORVANE_SAMPLES over both; the program probes the driver once
 // and its views ask for what the renderer they get calls for.
 #include "support/WarningCapture.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 #include "view/ViewSamples.h"
 
 #include <QtTest>

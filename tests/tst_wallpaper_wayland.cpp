@@ -1,8 +1,8 @@
 #include "support/Checks.h"
-#include "support/FrameWatch.h"
-#include "support/PictureMeasures.h"
-#include "support/VirtualInput.h"
-#include "support/WaylandServer.h"
+#include "support/pictures/FrameWatch.h"
+#include "support/pictures/PictureMeasures.h"
+#include "support/hosts/VirtualInput.h"
+#include "support/hosts/WaylandServer.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 #include "support/Checks.h"
 #include "support/Files.h"
-#include "support/PictureMeasures.h"
-#include "support/FrameWatch.h"
-#include "support/SystemServices.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/pictures/PictureMeasures.h"
+#include "support/pictures/FrameWatch.h"
+#include "support/hosts/SystemServices.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 
 #include <QtTest>
 #include <QVector3D>

@@ -1,8 +1,8 @@
 #include "support/Checks.h"
-#include "support/FrameChanges.h"
-#include "support/PictureMeasures.h"
-#include "support/VirtualInput.h"
-#include "support/WaylandServer.h"
+#include "support/pictures/FrameChanges.h"
+#include "support/pictures/PictureMeasures.h"
+#include "support/hosts/VirtualInput.h"
+#include "support/hosts/WaylandServer.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 // and Debian's real daemon running the installed hack on two X screens.
 
 #include "core/command/Command.h"
-#include "support/XServer.h"
-#include "support/XWindows.h"
+#include "support/hosts/XServer.h"
+#include "support/hosts/XWindows.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "support/Checks.h"
 
-#include "support/PictureMeasures.h"
+#include "support/pictures/PictureMeasures.h"
 
 #include <QImage>
 #include <QProcess>

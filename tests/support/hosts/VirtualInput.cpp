@@ -1,9 +1,9 @@
-#include "support/VirtualInput.h"
+#include "support/hosts/VirtualInput.h"
 
 #include <QStringList>
 #include <QTest>
 
-#include "support/WaylandServer.h"
+#include "support/hosts/WaylandServer.h"
 
 VirtualInput::~VirtualInput()
 {
