@@ -4,7 +4,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QRegularExpression>
 
 namespace {
 
@@ -28,6 +27,28 @@ QString glslText(int major, int minor)
     return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
 }
 
+// The first "major.minor" in a text, digits on both sides of the dot. By hand:
+// the Windows build's Qt leaves regular expressions out.
+bool firstVersion(const QString &text, QString &major, QString &minor)
+{
+    const auto digitsFrom = [&text](int at) {
+        while (at < text.size() && text.at(at).isDigit())
+            ++at;
+        return at;
+    };
+    for (int start = 0; start < text.size(); ++start) {
+        if (!text.at(start).isDigit() || (start > 0 && text.at(start - 1).isDigit()))
+            continue;
+        const int dot = digitsFrom(start);
+        if (dot + 1 < text.size() && text.at(dot) == QLatin1Char('.') && text.at(dot + 1).isDigit()) {
+            major = text.mid(start, dot - start);
+            minor = text.mid(dot + 1, digitsFrom(dot + 1) - dot - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 namespace SceneSupport {
@@ -48,13 +69,10 @@ Offer ofCurrentContext()
     // an error or a version their driver cannot keep.
     if (context->format().version() >= qMakePair(2, 0)) {
         // "1.20", "4.60 NVIDIA", "OpenGL ES GLSL ES 1.00": the first number.
-        static const QRegularExpression number(QStringLiteral("(\\d+)\\.(\\d+)"));
-        const QRegularExpressionMatch match =
-            number.match(QString::fromLatin1(glString(gl, GL_SHADING_LANGUAGE_VERSION)));
-        if (match.hasMatch()) {
-            offer.glslMajor = match.captured(1).toInt();
+        QString major, minor;
+        if (firstVersion(QString::fromLatin1(glString(gl, GL_SHADING_LANGUAGE_VERSION)), major, minor)) {
+            offer.glslMajor = major.toInt();
             // "1.1" is 1.10, as the version's two digits are meant.
-            const QString minor = match.captured(2);
             offer.glslMinor = minor.size() == 1 ? minor.toInt() * 10 : minor.left(2).toInt();
         }
     }

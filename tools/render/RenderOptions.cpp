@@ -6,7 +6,6 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -70,9 +69,17 @@ QString parseRenderOptions(const QStringList &arguments, RenderOptions &options)
 
     if (!parser.isSet(sizeOption))
         return QStringLiteral("--size is required");
-    const QRegularExpressionMatch size =
-        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(sizeOption));
-    options.size = size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
+    // WxH, each side one to five digits; by hand, as the Windows build's Qt has no regular expressions.
+    const auto side = [](const QString &digits) {
+        if (digits.isEmpty() || digits.size() > 5)
+            return -1;
+        for (const QChar c : digits)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+        return digits.toInt();
+    };
+    const QStringList sides = parser.value(sizeOption).split(QLatin1Char('x'));
+    options.size = sides.size() == 2 ? QSize(side(sides.at(0)), side(sides.at(1))) : QSize();
     if (options.size.isEmpty() || options.size.width() > maxSide || options.size.height() > maxSide)
         return QStringLiteral("bad size \"%1\": expected WxH, each side from 1 to %2")
             .arg(parser.value(sizeOption)).arg(maxSide);
