@@ -7,4 +7,6 @@ tools/bootstrap.sh test
 
 export LIBGL_ALWAYS_SOFTWARE=1
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --output-on-failure -j2 -LE bench "$@"
+# The server never blanks its screen: a long run under load would otherwise
+# reach its ten idle minutes, and whatever follows blanking would stop drawing.
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -s 0" ctest --output-on-failure -j2 -LE bench "$@"
