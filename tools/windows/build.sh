@@ -215,9 +215,11 @@ build_qt() {
     cd "$root"
     local minutes=$(( (SECONDS - started) / 60 ))
     # The processor time of every step, so a build that shared the machine still tells what it costs.
+    # times in this shell, not in a command substitution's subshell, which has waited for nothing.
     local cpu
-    cpu=$(times | tail -n1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } }
-                                   END { printf "%d", s / 60 }')
+    times >"$work/times"
+    cpu=$(tail -n1 "$work/times" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } }
+                                         END { printf "%d", s / 60 }')
     echo "Qt $qt_version built and installed in $minutes min ($cpu min of processor time on $(nproc) cores): $qt"
     printf '%s\n' "$minutes" >"$qt/.corvane-build-minutes"
     printf '%s\n' "$cpu" >"$qt/.corvane-build-cpu-minutes"
