@@ -2,7 +2,7 @@
 // makes (read back through its own tables and files), its signatures made
 // with a certificate authority of the test's own, the version every artefact
 // carries, and the software centres' metadata.
-// The installer's behaviour on a Windows system is tools/windows/test.sh's.
+// The installer's behaviour on a Windows system is tests/win32/cases/installer.sh's, under Wine.
 
 #include "support/Files.h"
 
