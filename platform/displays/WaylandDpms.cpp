@@ -39,8 +39,11 @@ WaylandDpms::WaylandDpms(QObject *parent)
 
 WaylandDpms::~WaylandDpms()
 {
-    for (QScreen *screen : m_outputs.keys())
-        forget(screen);
+    // Nothing to tell while going: the outputs are let go without a signal.
+    for (Output *output : qAsConst(m_outputs)) {
+        org_kde_kwin_dpms_release(output->dpms);
+        delete output;
+    }
     if (m_manager)
         org_kde_kwin_dpms_manager_destroy(m_manager);
     if (m_registry)
@@ -61,7 +64,6 @@ void WaylandDpms::follow(QScreen *screen)
     if (!wlOutput)
         return;
     auto *output = new Output;
-    output->owner = this;
     output->dpms = org_kde_kwin_dpms_manager_get(m_manager, wlOutput);
     org_kde_kwin_dpms_add_listener(output->dpms, &dpmsListener, output);
     connect(&output->asleep, &Answer::changed, this, &WaylandDpms::changed);

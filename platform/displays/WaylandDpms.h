@@ -38,7 +38,6 @@ signals:
 private:
     struct Output
     {
-        WaylandDpms *owner = nullptr;
         org_kde_kwin_dpms *dpms = nullptr;
         bool supported = false;
         uint32_t mode = 0; // pending until done

@@ -6,14 +6,13 @@
 #include "platform/displays/WindowsDisplay.h"
 #else
 #include "platform/displays/GnomeBlanking.h"
-#include "platform/visibility/PowerSource.h"
-#include "platform/visibility/SessionLock.h"
 #include "platform/displays/WaylandDpms.h"
 #include "platform/displays/X11Blanking.h"
+#include "platform/visibility/PowerSource.h"
+#include "platform/visibility/SessionLock.h"
 #include "platform/visibility/X11Coverage.h"
 #endif
 
-#include <QGuiApplication>
 #include <QWindow>
 
 bool Visibility::draws(const Facts &facts)
